@@ -1,0 +1,60 @@
+// The services of the PC that the rest of the program calls: keyboard, mouse, clock,
+// tones, pseudo-random numbers, memory figure, command shell, signals, directory
+// search, the trace of the automation driver and the exit.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Keyboard: BIOS-style type-ahead of (character, scan code) pairs.
+bool PlatformKeyAvailable();
+uint16_t PlatformReadKey();                 // waits; scan code << 8 | character
+
+// Mouse driver.
+bool PlatformMouseReset();                  // true when a mouse is present
+int PlatformMouseButtons();                 // bit 0: left button
+void PlatformMouseMotion(int *dx, int *dy); // counts moved since the last read
+
+// Clock and pauses.
+long PlatformSeconds();                     // whole seconds
+long PlatformMillis();                      // milliseconds, for the trace and timings
+void PlatformDelay(int ms);
+
+// Speaker: a tone of hz for ms milliseconds (takes that long).
+void PlatformTone(int hz, int ms);
+
+// Classic portable generator, seed 1, 0 .. 32767.
+int PlatformRand();
+
+long PlatformFreeMemoryKB();                // MemAvailable
+
+// Runs the user's interactive shell on the starting terminal; returns its status, or
+// -1 when it could not be started, or -2 without a terminal.
+int PlatformRunShell();
+
+// Signal paths: onInterrupt runs outside the handler (from the next platform call);
+// onFatal gets "SEGV", "FPE", "ILL" or "ABRT" and must not return.
+void PlatformInstallSignals(void (*onInterrupt)(), void (*onFatal)(const char *name));
+void PlatformCheckInterrupt();              // runs onInterrupt when one is pending
+
+// Directory search with DOS wildcards over regular, non-hidden files.
+enum FindResult { FIND_OK = 0, FIND_NONE = 1, FIND_NO_PATH = 2 };
+// Appends the matching names (without directory) in directory order.
+FindResult PlatformFindFiles(const char *pattern, std::vector<std::string> &names);
+bool PlatformIsDirectory(const char *path);
+// A file of the program's own found whatever the case of its name; the given path
+// when nothing matches.
+std::string PlatformFindNoCase(const std::string &path);
+std::string PlatformExecutableDirectory();
+
+// The trace of the automation driver: one line per event, the clock first.
+void PlatformTrace(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+[[noreturn]] void PlatformExit(int status); // writes "exit STATUS" to the trace
+
+// For tests: a headless card without a driver file (no script, virtual clock), and
+// direct input.
+void PlatformUseHeadless(const char *tracePath);
+void PlatformQueueKey(uint8_t character, uint8_t scanCode);
+void PlatformQueueMouse(int dx, int dy, int buttons);
+void ResetPlatform();

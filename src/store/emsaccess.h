@@ -1,0 +1,15 @@
+// Access to the expanded-memory manager, with status numbers 0 .. 15.
+#pragma once
+#include <cstdint>
+
+constexpr uint16_t EMS_NO_PAGE = 0xFFFF;
+
+extern int emsStatus;
+int EmsInstalled();
+int EmsFreePages();                         // -1 on failure
+uint8_t *EmsAlloc(int pages);               // the page frame, or none
+int EmsMapPages(uint16_t p0, uint16_t p1, uint16_t p2, uint16_t p3);
+int EmsFree();
+const char *EmsErrorText(int status);       // none outside 0 .. 15
+int EmsStatusForCode(int managerCode);      // manager code (80h ..) to status
+void ResetEmsAccess();

@@ -1,0 +1,49 @@
+// Image records, their block layout in the row store, and the image table.
+#pragma once
+#include <cstdint>
+
+constexpr int MAX_IMAGES = 150;
+constexpr int MAX_BLOCKS = 300;             // 3000 x 3000 needs 300 blocks of 10 rows
+constexpr int BLOCK_CAPACITY = 32736;       // the largest row-store buffer
+
+struct ColourMap {
+    uint8_t rgb[256][3];                    // 8-bit channels as in the file
+};
+
+struct ImageRecord {
+    const char *name;                       // the table's text; not owned
+    uint8_t paletteBase;
+    uint8_t compressed;
+    ColourMap *colourMap;
+    uint16_t width;
+    uint16_t height;
+    uint16_t colours;
+    uint8_t darkest;
+    uint8_t brightest;
+    uint16_t blockCount;
+    int16_t blocks[MAX_BLOCKS];             // row-store handles in row order; 0 empty
+};
+
+// Block layout: block k holds rows k*R' .. of R' rows each, the last one the rest.
+int RowsPerBlock(int width, int height);    // R' = min(32736 div width, height)
+int BlockCount(int width, int height);
+int RowsInBlock(int width, int height, int k);
+
+enum ImageState : uint8_t { NotLoaded = 0, Loaded = 1, Unloadable = 2 };
+
+struct ImageTable {
+    ImageRecord *records[MAX_IMAGES];
+    char *names[MAX_IMAGES];
+    ImageState states[MAX_IMAGES];
+    uint16_t count;
+    uint16_t current;
+    uint16_t previous;
+    int16_t backgroundIndex;                // -1: no background load
+};
+
+extern ImageTable imageTable;
+void ResetImageTable();
+ImageRecord *CurrentRecord();               // records[current] when Loaded, else none
+void AddImage(char *name, ImageRecord *record);     // Loaded with a record, else NotLoaded
+void RemoveImage(int index);                // entries above move down; current follows
+void ReleaseImage(ImageRecord *record);     // frees its blocks, colour map and itself

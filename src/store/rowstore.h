@@ -1,0 +1,20 @@
+// The row store: numbered buffers of up to 32736 bytes in expanded memory or in one
+// temporary buffer file.
+#pragma once
+#include <cstdint>
+
+constexpr int BUF_CAPACITY = 32736;
+constexpr int BUF_HANDLES = 1500;           // handles 1 .. 1499
+enum StorageKind { STORE_MEMORY = 1, STORE_EMS = 2, STORE_FILE = 3 };
+enum BufferPlace { PLACE_FREE = 0, PLACE_MEMORY = 1, PLACE_EMS = 2, PLACE_FILE = 3 };
+
+int InitBuf(int kind);
+int AllocBuf(unsigned size, int kind);
+int WriteBuf(int handle, const void *source, uint32_t offset, unsigned count);
+int ReadBuf(int handle, void *destination, uint32_t offset, unsigned count);
+void FreeBuf(int handle);
+void CloseBuf();
+long EmsFreeKB();
+bool EmsInUse();                            // expanded memory set up for the store
+int BufferPlaceOf(int handle);              // for tests and the memory report
+const char *BufferFileName();               // "" before InitBuf

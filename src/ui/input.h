@@ -1,0 +1,27 @@
+// Key codes, the pointer that the program moves itself, and the waits built on them.
+#pragma once
+#include <cstdint>
+
+typedef int16_t KeyCode;
+enum : int16_t {
+    KEY_F1 = 230, KEY_F2, KEY_F3, KEY_F4, KEY_F5, KEY_F6, KEY_F7, KEY_F8, KEY_F9, KEY_F10,
+    KEY_LEFT = 256, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ENTER, KEY_DELETE, KEY_INSERT,
+    KEY_BACKSPACE, KEY_ESCAPE, KEY_HOME, KEY_END, KEY_PAGE_UP, KEY_PAGE_DOWN,
+};
+
+extern KeyCode lastKey;
+extern bool mousePresent;
+
+bool KeyAvailable();
+KeyCode ReadKey();
+KeyCode TranslateKey(uint8_t character, uint8_t scanCode);  // a whole key at once
+void SetupPointer(int width, int height, int sensitivity);
+void ReadPointer(int *x, int *y);
+int PointerButtons(int *x, int *y, int button);
+void DrawPointerCross(int x, int y);
+void SetWriteMode(int mode);
+int WaitForInput(int *x, int *y, int button);
+void SelectArea(int *x1, int *y1, int *x2, int *y2);
+bool InsideView(int x, int y);
+void ShowPointerCoordinates(int x, int y);
+void ResetInput();

@@ -1,0 +1,183 @@
+#include "support/e2e.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+std::string MakeTempDir()
+{
+    char pattern[] = "/tmp/lumorama-test-XXXXXX";
+    char *dir = mkdtemp(pattern);
+    return dir ? dir : "";
+}
+
+void RemoveTree(const std::string &dir)
+{
+    if (dir.rfind("/tmp/lumorama-test-", 0) != 0)
+        return;
+    std::string command = "rm -rf '" + dir + "'";
+    if (std::system(command.c_str()) != 0)
+        std::fprintf(stderr, "could not remove %s\n", dir.c_str());
+}
+
+std::string ReadFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+bool FileExists(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> ListDir(const std::string &dir)
+{
+    std::vector<std::string> names;
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return names;
+    while (dirent *e = readdir(d))
+        if (e->d_name[0] != '.')
+            names.push_back(e->d_name);
+    closedir(d);
+    return names;
+}
+
+std::string SharedGif(const std::string &name)
+{
+    return std::string(SHARED_GIFS) + "/" + name;
+}
+
+static void SplitTrace(const std::string &text, RunResult &r)
+{
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t space = line.find(' ');
+        if (space == std::string::npos)
+            continue;
+        r.traceTimes.push_back(std::atol(line.substr(0, space).c_str()));
+        r.trace.push_back(line.substr(space + 1));
+    }
+}
+
+RunResult RunViewer(const std::string &dir, const std::vector<std::string> &args,
+                    const std::string &script, const RunOptions &options)
+{
+    std::string program = dir + "/lumorama";
+    if (!FileExists(program) && symlink(LUMORAMA_BIN, program.c_str()) != 0)
+        std::perror("symlink");
+    mkdir((dir + "/snaps").c_str(), 0755);
+    WriteFile(dir + "/script.txt", script);
+    std::string driver = "backend = headless\nscript = " + dir + "/script.txt\ntrace = " + dir +
+                         "/trace.txt\nsnapshots = " + dir + "/snaps\n";
+    for (const std::string &line : options.driverLines)
+        driver += line + "\n";
+    WriteFile(dir + "/HEADLESS.BGI", driver);
+    if (options.config) {
+        std::string cfg = "svga = " + dir + "/HEADLESS.BGI\n";
+        for (const std::string &line : options.configLines)
+            cfg += line + "\n";
+        WriteFile(dir + "/lumorama.cfg", cfg);
+    }
+    unlink((dir + "/trace.txt").c_str());
+
+    std::string outPath = dir + "/.stdout", errPath = dir + "/.stderr";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(127);
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        for (const auto &[key, value] : options.env)
+            setenv(key.c_str(), value.c_str(), 1);
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(program.c_str()));
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    RunResult r;
+    int status = 0;
+    time_t deadline = time(nullptr) + options.timeoutSeconds;
+    for (;;) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (time(nullptr) > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            status = -1;
+            break;
+        }
+        usleep(2000);
+    }
+    if (status != -1 && WIFEXITED(status))
+        r.status = WEXITSTATUS(status);
+    else if (status != -1 && WIFSIGNALED(status))
+        r.status = 128 + WTERMSIG(status);
+    r.out = ReadFile(outPath);
+    r.err = ReadFile(errPath);
+    unlink(outPath.c_str());
+    unlink(errPath.c_str());
+    SplitTrace(ReadFile(dir + "/trace.txt"), r);
+    return r;
+}
+
+int TraceFind(const RunResult &r, const std::string &event, int from)
+{
+    for (size_t i = from; i < r.trace.size(); i++)
+        if (r.trace[i] == event)
+            return int(i);
+    return -1;
+}
+
+int TraceFindPrefix(const RunResult &r, const std::string &prefix, int from)
+{
+    for (size_t i = from; i < r.trace.size(); i++)
+        if (r.trace[i].rfind(prefix, 0) == 0)
+            return int(i);
+    return -1;
+}
+
+int TraceCount(const RunResult &r, const std::string &event)
+{
+    int n = 0;
+    for (const std::string &line : r.trace)
+        n += line == event;
+    return n;
+}
+
+std::string TraceText(const RunResult &r)
+{
+    std::string text = "status " + std::to_string(r.status) + "\n--- trace\n";
+    for (size_t i = 0; i < r.trace.size(); i++)
+        text += std::to_string(r.traceTimes[i]) + " " + r.trace[i] + "\n";
+    return text + "--- stdout\n" + r.out + "--- stderr\n" + r.err;
+}

@@ -1,0 +1,40 @@
+// Running the real program with the headless driver, a script and a trace.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+struct RunOptions {
+    bool config = true;                         // write lumorama.cfg naming the driver
+    std::vector<std::string> configLines;       // further lines of lumorama.cfg
+    std::vector<std::string> driverLines;       // further lines of the driver file
+    std::vector<std::pair<std::string, std::string>> env;
+    int timeoutSeconds = 60;
+};
+
+struct RunResult {
+    int status = -1;                            // exit status, or -1 when killed
+    std::string out, err;
+    std::vector<std::string> trace;             // trace lines without the time
+    std::vector<long> traceTimes;               // the time of each line
+};
+
+std::string MakeTempDir();
+void RemoveTree(const std::string &dir);
+std::string ReadFile(const std::string &path);
+void WriteFile(const std::string &path, const std::string &text);
+bool FileExists(const std::string &path);
+std::vector<std::string> ListDir(const std::string &dir);
+std::string SharedGif(const std::string &name);  // path of a file of the shared sample set
+
+// Runs `dir/lumorama args...` in dir: the program is linked there, dir/HEADLESS.BGI is the
+// headless driver (script dir/script.txt, trace dir/trace.txt, snapshots in dir/snaps).
+RunResult RunViewer(const std::string &dir, const std::vector<std::string> &args,
+                    const std::string &script, const RunOptions &options = {});
+
+// Index of the first trace line equal to event (from index from on), or -1.
+int TraceFind(const RunResult &r, const std::string &event, int from = 0);
+// Index of the first trace line that starts with prefix, or -1.
+int TraceFindPrefix(const RunResult &r, const std::string &prefix, int from = 0);
+int TraceCount(const RunResult &r, const std::string &event);
+std::string TraceText(const RunResult &r);      // for failure messages
