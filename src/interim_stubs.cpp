@@ -30,7 +30,7 @@
 W Settings settings;
 W void ResetSettings() { settings = Settings(); }
 W uint8_t lastError;
-W const char *const errorTexts[8] = {"", "Out of memory", "Alloc. fail", "Write fail",
+extern W const char *const errorTexts[8] = {"", "Out of memory", "Alloc. fail", "Write fail",
                                      "Read fail", "Cannot open", "Too large", "Misc. error"};
 W bool diskFull;
 W const char *programPath = "lumorama";
@@ -47,7 +47,7 @@ W Resolution resolutionTable[5] = {{"320x200", 320, 200, 1}, {"640x400", 640, 40
     {"640x480", 640, 480, 4}, {"800x600", 800, 600, 5}, {"1024x768", 1024, 768, 6}};
 W uint16_t screenWidth = 640, screenHeight = 480;
 W uint8_t textCharSize = 4;
-W const uint8_t interfaceColours[6][3] = {{0, 0, 0}, {45, 45, 45}, {63, 0, 0}, {5, 40, 5},
+extern W const uint8_t interfaceColours[6][3] = {{0, 0, 0}, {45, 45, 45}, {63, 0, 0}, {5, 40, 5},
                                           {0, 0, 40}, {50, 50, 0}};
 W void OpenGraphics(const char *) {}
 W bool SwitchResolution(int, int) { return false; }
