@@ -243,3 +243,12 @@ W const char *ShownName(int) { return ""; }
 W int Open() { return 0; }
 W bool Close() { return true; }
 W void Restore() {}
+
+// platform inside
+#include "platform/driver.h"
+W DriverConfig driverConfig;
+W bool DriverLoad(const std::string &) { return false; }
+W bool DriverEnterMode(int, int, int) { return true; }
+W void DriverLeaveGraphics() {}
+W void DriverFrameChanged() {}
+W void DriverPaletteChanged() {}

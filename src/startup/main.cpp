@@ -1,6 +1,7 @@
+#include "platform/platform.h"
 #include "startup/startup.h"
 
 int main(int argc, char **argv)
 {
-    return RunProgram(argc, argv);
+    PlatformExit(RunProgram(argc, argv));
 }
