@@ -114,6 +114,7 @@ W uint16_t PlatformReadKey() { return 27; }
 W bool PlatformMouseReset() { return false; }
 W int PlatformMouseButtons() { return 0; }
 W void PlatformMouseMotion(int *dx, int *dy) { *dx = *dy = 0; }
+W void PlatformSetPointerCounts(PointerCountsFunction) {}
 W long PlatformSeconds() { return 0; }
 W long PlatformMillis() { return 0; }
 W void PlatformDelay(int) {}

@@ -14,6 +14,10 @@ uint16_t PlatformReadKey();                 // waits; scan code << 8 | character
 bool PlatformMouseReset();                  // true when a mouse is present
 int PlatformMouseButtons();                 // bit 0: left button
 void PlatformMouseMotion(int *dx, int *dy); // counts moved since the last read
+// The automation driver's "move X Y" asks the input layer, when the motion is read,
+// which counts bring the program's pointer to screen position (x, y).
+typedef void (*PointerCountsFunction)(int x, int y, int *dx, int *dy);
+void PlatformSetPointerCounts(PointerCountsFunction function);
 
 // Clock and pauses.
 long PlatformSeconds();                     // whole seconds
