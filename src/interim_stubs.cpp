@@ -27,7 +27,7 @@
 #define W __attribute__((weak))
 
 // startup
-W Settings settings;
+// settings: defined in startup/settings.cpp (a weak object with a destructor would be destroyed twice)
 W void ResetSettings() { settings = Settings(); }
 W uint8_t lastError;
 extern W const char *const errorTexts[8] = {"", "Out of memory", "Alloc. fail", "Write fail",
@@ -41,7 +41,7 @@ W void PrintUsage(const char *) {}
 W int ExpandPattern(const char *, char **, int count) { return count; }
 W bool IsGifFile(const char *) { return false; }
 W bool IsNameOpen(const char *) { return false; }
-W void BuildFileList(int, char **, int) {}
+W int BuildFileList(int, char **, int) { return 0; }
 W void SortFileList() {}
 W Resolution resolutionTable[5] = {{"320x200", 320, 200, 1}, {"640x400", 640, 400, 4},
     {"640x480", 640, 480, 4}, {"800x600", 800, 600, 5}, {"1024x768", 1024, 768, 6}};

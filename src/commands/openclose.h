@@ -4,3 +4,4 @@
 int Open();
 bool Close();                               // true: the command loop ends
 void Restore();
+void ResetOpenClose();                      // frees the names Open allocated

@@ -69,3 +69,6 @@ void outtextxy(int x, int y, const char *text);
 const uint8_t *GraphicsPixels(void);
 const uint8_t *GraphicsPalette(void);
 void ResetGraphics(void);
+// Enters mode 0..4 through the driver without a driver file (tests, benchmarks); the same
+// defaults as initgraph. False, with graphresult grInvalidMode, when the card refuses.
+bool GraphicsOpenMode(int mode);

@@ -56,9 +56,13 @@ void PlatformTrace(const char *format, ...) __attribute__((format(printf, 1, 2))
 
 [[noreturn]] void PlatformExit(int status); // writes "exit STATUS" to the trace
 
-// For tests: a headless card without a driver file (no script, virtual clock), and
-// direct input.
+// For tests: a headless card without a driver file (no script, virtual clock, a mouse),
+// and direct input. After PlatformUseHeadless every DriverLoad succeeds with that card,
+// whatever file it names; ResetPlatform keeps that choice and its trace path, and
+// clears the rest: keys, mouse, virtual clock (0), generator seed, pending interrupt.
+// Without a script, a headless wait that finds no input for 600 s of virtual time
+// ends the run with status 124 rather than spinning on.
 void PlatformUseHeadless(const char *tracePath);
 void PlatformQueueKey(uint8_t character, uint8_t scanCode);
-void PlatformQueueMouse(int dx, int dy, int buttons);
+void PlatformQueueMouse(int dx, int dy, int buttons);  // adds motion, sets the buttons
 void ResetPlatform();

@@ -4,13 +4,16 @@
 constexpr int MAX_FILES = 150;
 
 struct FileList {
-    char *names[MAX_FILES];                 // argv texts or malloc'd names, never freed
+    char *names[MAX_FILES];                 // malloc'd names, never freed while viewing
     int count;
 };
 
 extern FileList fileList;
-void ResetFileList();
+void ResetFileList();                       // frees the names the list still owns
 
+// '-' always starts an option. '/' does only when the argument is no path: no other
+// '/', no '.', no '*', and nothing of that name exists ("/?", "/ns", but not "/tmp/a.gif").
+bool IsOptionArgument(const char *argument);
 void ParseOption(const char *argument);     // exits for the usage cases
 void PrintUsage(const char *heading);
 // Appends the GIF files the pattern finds (the list holds at most MAX_FILES);
@@ -18,6 +21,9 @@ void PrintUsage(const char *heading);
 int ExpandPattern(const char *pattern, char **list, int count);
 bool IsGifFile(const char *name);           // sets lastError 5 when it cannot open
 bool IsNameOpen(const char *name);          // one of the image table's names, exactly
-// Second pass of the start-up over the arguments (argv[0] is skipped).
-void BuildFileList(int argc, char **argv, int fileArguments);
-void SortFileList();
+// Builds fileList from the arguments (argv[0] is skipped); fileArguments is the number
+// of arguments that are not options. Returns 0, or the exit status when there is
+// nothing to view (1: no GIF file in the current directory, 255: none named usable).
+int BuildFileList(int argc, char **argv, int fileArguments);
+void SortFileList();                        // by name, ASCII letters folded to upper case
+int CompareNames(const char *a, const char *b);

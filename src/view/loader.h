@@ -7,4 +7,5 @@ struct ImageRecord;
 // one block a call. Returns the record when the load is complete, else none.
 ImageRecord *LoadGif(const char *name, int background);
 bool LoaderIdle();
+bool LoaderInBackground();                  // the load in progress draws nothing
 void ResetLoader();                         // abandons a load in progress

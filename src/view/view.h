@@ -16,4 +16,5 @@ int DrawViewFrame(int w, int h, const char *name, const ImageRecord *record);
 int DrawView(ImageRecord *record, int dx, int dy);
 int ZoomKey(int key);
 void ResetScroll();
+void DrawPixelRow(int x, int y, const uint8_t *pixels, int width);  // one row high
 void ResetView();

@@ -1,0 +1,389 @@
+#include "commands/navigation.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "commands/adjust.h"
+#include "platform/graphics.h"
+#include "platform/platform.h"
+#include "startup/settings.h"
+#include "store/images.h"
+#include "ui/input.h"
+#include "ui/loop.h"
+#include "ui/menu.h"
+#include "ui/message.h"
+#include "view/loader.h"
+#include "view/view.h"
+
+const char *ShownName(int index)
+{
+    if (index < 0 || index >= imageTable.count || !imageTable.names[index])
+        return "";
+    const char *name = imageTable.names[index];
+    const char *slash = std::strrchr(name, '/');
+    return slash ? slash + 1 : name;
+}
+
+static void ShowImageNumber(int index)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "image %d", index + 1);
+    ShowMessage(text);
+}
+
+static int NextIndex(int i) { return (i + 1) % imageTable.count; }
+static int PreviousIndex(int i) { return i == 0 ? imageTable.count - 1 : i - 1; }
+
+// Draws a decoded entry from the row store and makes it current.
+static void ShowLoadedEntry(int i)
+{
+    imageTable.current = i;
+    cleardevice();
+    ShowImageNumber(i);
+    if (DrawView(imageTable.records[i], pendingDx, pendingDy) == -1) {
+        ShowMessage(errorTexts[lastError]);
+        Beep(1);
+    }
+    ResetColourAdjust();
+    DrawPanel();
+}
+
+// After LoadOnDemand drew entry i while decoding it.
+static void ShowDecodedEntry(int i)
+{
+    imageTable.current = i;
+    DrawPanel();
+    ShowImageNumber(i);
+    Beep(2);
+    ResetColourAdjust();
+}
+
+// The first Loaded entry from i on in the given direction; -1 when there is none.
+static int FindLoaded(int i, int (*step)(int))
+{
+    for (int tries = 0; tries < imageTable.count; tries++, i = step(i))
+        if (imageTable.states[i] == Loaded)
+            return i;
+    return -1;
+}
+
+// The entry shown by a failed search stays on the screen and current.
+static void KeepShown(int shown)
+{
+    if (imageTable.states[imageTable.current] != Loaded)
+        imageTable.current = shown;
+}
+
+// Shows entry i, or after a failure the following ones, until one can be shown.
+// Entries that are Loaded already are drawn and Unloadable ones passed over rather
+// than decoded again.
+static void StepForward(int i, int shown)
+{
+    while (!diskFull) {
+        if (i == imageTable.backgroundIndex)
+            FinishAutoload();
+        if (imageTable.states[i] == Loaded) {
+            ShowLoadedEntry(i);
+            return;
+        }
+        if (imageTable.states[i] == NotLoaded) {
+            if (LoadOnDemand(i)) {
+                ShowDecodedEntry(i);
+                return;
+            }
+            imageTable.states[i] = Unloadable;
+            if (lastError != 0)
+                break;
+        }
+        i = NextIndex(i);
+        if (i == 0)
+            break;
+        if (KeyAvailable() && ReadKey() == KEY_ESCAPE)
+            break;
+    }
+    KeepShown(shown);
+}
+
+// As StepForward, backward; entry 0 is not tried, errors and keys do not stop it.
+static void StepBackward(int i, int shown)
+{
+    while (!diskFull) {
+        if (i == imageTable.backgroundIndex)
+            FinishAutoload();
+        if (imageTable.states[i] == Loaded) {
+            ShowLoadedEntry(i);
+            return;
+        }
+        if (imageTable.states[i] == NotLoaded) {
+            if (LoadOnDemand(i)) {
+                ShowDecodedEntry(i);
+                return;
+            }
+            imageTable.states[i] = Unloadable;
+        }
+        if (i == 0)
+            break;
+        i--;
+        if (i == 0)
+            break;
+    }
+    KeepShown(shown);
+}
+
+static void Step(int (*step)(int), void (*retry)(int, int))
+{
+    ImageTable &t = imageTable;
+    if (t.count <= 1) {
+        ShowMessage("Only one image");
+        return;
+    }
+    int shown = t.current;
+    int i = step(t.current);
+    t.current = i;
+    if (i == t.backgroundIndex)
+        FinishAutoload();
+    if (t.states[i] == NotLoaded) {
+        retry(i, shown);
+        return;
+    }
+    if (t.states[i] == Unloadable)
+        i = FindLoaded(i, step);
+    if (i < 0) {
+        t.current = shown;
+        return;
+    }
+    ShowLoadedEntry(i);
+}
+
+void Next() { Step(NextIndex, StepForward); }
+void Previous() { Step(PreviousIndex, StepBackward); }
+
+static void RedrawCurrent()
+{
+    cleardevice();
+    if (DrawView(CurrentRecord(), pendingDx, pendingDy) == -1) {
+        ShowMessage(errorTexts[lastError]);
+        Beep(1);
+    } else {
+        DrawPanel();
+    }
+}
+
+// Runs through the names on the message line until one is chosen or Escape.
+static void ChooseByName()
+{
+    ImageTable &t = imageTable;
+    ShowMessage("Press ENTER ...");
+    PlatformDelay(500);
+    int i = t.current;
+    bool forward = true;
+    KeyCode key = 0;
+    for (;;) {
+        i = forward ? NextIndex(i) : PreviousIndex(i);
+        ShowMessage(ShownName(i));
+        PlatformDelay(800);
+        if (KeyAvailable())
+            key = ReadKey();
+        int x, y;
+        if (key == KEY_ENTER || PointerButtons(&x, &y, 1) != 0) {
+            if (t.states[i] == NotLoaded && i == t.backgroundIndex)
+                FinishAutoload();
+            if (t.states[i] == Loaded) {
+                t.current = i;
+                break;
+            }
+            if (t.states[i] == NotLoaded) {
+                if (LoadOnDemand(i)) {
+                    t.current = i;
+                    DrawPanel();
+                    ShowImageNumber(i);
+                    return;
+                }
+                break;
+            }
+            continue;                       // Unloadable: the next one in turn
+        }
+        if (key == KEY_LEFT)
+            forward = false;
+        else if (key == KEY_RIGHT)
+            forward = true;
+        else if (key == KEY_ESCAPE)
+            return;
+    }
+    RedrawCurrent();
+}
+
+void Select()
+{
+    if (imageTable.count == 0)
+        return;
+    if (imageTable.count == 1)
+        ShowMessage("Only one image");
+    else
+        ChooseByName();
+    ResetColourAdjust();
+}
+
+// One picture of the show that is in the row store; false ends the show.
+static bool ShowSlide(int &i)
+{
+    ImageTable &t = imageTable;
+    cleardevice();
+    if (DrawView(t.records[i], pendingDx, pendingDy) == -1) {
+        ShowMessage(errorTexts[lastError]);
+        Beep(1);
+        return false;
+    }
+    t.previous = t.current;
+    t.current = i;
+    int x, y;
+    if (PointerButtons(&x, &y, 1) != 0)
+        return false;
+    i++;
+    if (i == t.count) {
+        Beep(2);
+        i = 0;
+    }
+    PlatformDelay(settings.slideDelaySeconds * 1000);
+    return true;
+}
+
+// A picture decoded on its way to the screen; false ends the show.
+static bool DecodeSlide(int &i)
+{
+    ImageTable &t = imageTable;
+    if (diskFull)
+        return false;
+    if (LoadOnDemand(i)) {
+        DrawPanel();
+        ShowImageNumber(i);
+        t.previous = t.current;
+        t.current = i;
+        i = NextIndex(i);
+        return true;
+    }
+    t.states[i] = Unloadable;
+    if (lastError == ERR_WRITE || KeyAvailable() || i == 0)
+        return false;
+    i = NextIndex(i);
+    return true;
+}
+
+// current moves only when a picture is on the screen, so an early Escape leaves the
+// image that is shown current.
+void ShowEm()
+{
+    ImageTable &t = imageTable;
+    if (t.count <= 1) {
+        ShowMessage("Only one image");
+        return;
+    }
+    int i = NextIndex(t.current);
+    int passedOver = 0;
+    for (;;) {
+        if (KeyAvailable() && ReadKey() == KEY_ESCAPE)
+            break;
+        if (i == t.backgroundIndex)
+            FinishAutoload();
+        if (t.states[i] == Unloadable) {
+            if (++passedOver > t.count)     // nothing left to show
+                break;
+            i = NextIndex(i);
+            continue;
+        }
+        passedOver = 0;
+        bool goOn = t.states[i] == Loaded ? ShowSlide(i) : DecodeSlide(i);
+        if (!goOn)
+            break;
+    }
+    Beep(2);
+    DrawPanel();
+}
+
+void Delay()
+{
+    settings.slideDelaySeconds = uint8_t(settings.slideDelaySeconds + 1) % 10;
+    char text[32];
+    std::snprintf(text, sizeof text, "Delay %d secs", settings.slideDelaySeconds);
+    ShowMessage(text);
+}
+
+static int FirstNotLoaded()
+{
+    for (int i = 0; i < imageTable.count; i++)
+        if (imageTable.states[i] == NotLoaded)
+            return i;
+    return -1;
+}
+
+static void NotLoadedToUnloadable()
+{
+    for (int i = 0; i < imageTable.count; i++)
+        if (imageTable.states[i] == NotLoaded)
+            imageTable.states[i] = Unloadable;
+}
+
+int AutoloadStep()
+{
+    ImageTable &t = imageTable;
+    if (!settings.autoload)
+        return 0;
+    if (t.backgroundIndex == -1)
+        t.backgroundIndex = int16_t(FirstNotLoaded());
+    if (t.backgroundIndex <= 0) {           // entry 0 is never loaded in the background
+        settings.autoload = false;
+        t.backgroundIndex = -1;
+        return 0;
+    }
+    ShowMessage("Autoloading ...");
+    // A code left from before would read as a failure of this load.
+    uint8_t earlierError = lastError;
+    lastError = 0;
+    ImageRecord *record = LoadGif(t.names[t.backgroundIndex], 1);
+    if (!record) {
+        ShowMessage("");
+        if (lastError != 0) {
+            settings.autoload = false;
+            t.backgroundIndex = -1;
+        } else if (LoaderIdle()) {
+            // Refused without a code (interlaced): it would be refused at every call.
+            t.states[t.backgroundIndex] = Unloadable;
+            t.backgroundIndex = -1;
+            lastError = earlierError;
+        } else {
+            lastError = earlierError;
+        }
+        if (diskFull)
+            NotLoadedToUnloadable();
+        return 0;
+    }
+    lastError = earlierError;
+    t.records[t.backgroundIndex] = record;
+    t.states[t.backgroundIndex] = Loaded;
+    ShowMessage(ShownName(t.backgroundIndex));
+    PlatformDelay(1000);
+    t.backgroundIndex = -1;
+    return 1;
+}
+
+int FinishAutoload()
+{
+    while (imageTable.backgroundIndex >= 0 && settings.autoload && AutoloadStep() == 0) {
+    }
+    imageTable.backgroundIndex = -1;
+    return 1;
+}
+
+void ToggleAutoload()
+{
+    if (settings.autoload) {
+        ShowMessage("Finishing off ...");
+        PlatformDelay(1000);
+        FinishAutoload();
+        ShowMessage("Autoload OFF");
+        settings.autoload = false;
+    } else {
+        ShowMessage("Autoload ON");
+        settings.autoload = true;
+    }
+}

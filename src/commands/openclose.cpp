@@ -1,0 +1,297 @@
+#include "commands/openclose.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "commands/adjust.h"
+#include "commands/navigation.h"
+#include "platform/graphics.h"
+#include "platform/platform.h"
+#include "startup/filelist.h"
+#include "startup/settings.h"
+#include "startup/video.h"
+#include "store/images.h"
+#include "ui/input.h"
+#include "ui/loop.h"
+#include "ui/menu.h"
+#include "ui/message.h"
+#include "view/colour.h"
+#include "view/loader.h"
+#include "view/view.h"
+
+// The names Open took into the table, owned here; a closed entry's name goes with it.
+static char *openedNames[MAX_IMAGES];
+static int openedCount;
+
+void ResetOpenClose()
+{
+    for (int i = 0; i < openedCount; i++)
+        std::free(openedNames[i]);
+    openedCount = 0;
+}
+
+// Every kept name is in the table, so there is always room.
+static void KeepName(char *name)
+{
+    if (openedCount < MAX_IMAGES)
+        openedNames[openedCount++] = name;
+}
+
+static void ReleaseName(char *name)
+{
+    for (int i = 0; i < openedCount; i++) {
+        if (openedNames[i] == name) {
+            std::free(name);
+            openedNames[i] = openedNames[--openedCount];
+            return;
+        }
+    }
+}
+
+static void ShowCount(const char *format, int count)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, format, count);
+    ShowMessage(text);
+}
+
+static void ShowFreeMemory()
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "Core avail %ldK", PlatformFreeMemoryKB());
+    ShowMessage(text);
+}
+
+// Dialog cancelled or name refused: the current image gets its own palette back.
+static int CancelOpen()
+{
+    ImageRecord *record = CurrentRecord();
+    if (greyMode)
+        LoadGreyPalette(record);
+    else
+        LoadImagePalette(record, 6);
+    ClearDialog();
+    DrawView(record, pendingDx, pendingDy);
+    return 0;
+}
+
+static void FreeNames(char **list, int from, int n)
+{
+    for (int i = from; i < n; i++)
+        std::free(list[i]);
+}
+
+// The matches of a pattern; when memory ran out while listing, the names listed so far.
+static int ListPattern(const char *pattern, char **list)
+{
+    int n = ExpandPattern(pattern, list, 0);
+    if (n >= 0)
+        return n;
+    n = 0;
+    while (n < MAX_FILES && list[n])
+        n++;
+    return n;
+}
+
+// Takes the listed names into the table; only the first is decoded. Returns 1 when
+// names were taken, 0 when the first could not be decoded (nothing is taken then).
+static int AddNames(char **list, int n)
+{
+    ImageTable &t = imageTable;
+    bool loaded = false;
+    for (int i = 0; i < n; i++) {
+        if (IsNameOpen(list[i])) {
+            std::free(list[i]);
+            continue;
+        }
+        if (t.count >= MAX_IMAGES) {        // the table is full: stop as on Escape
+            FreeNames(list, i, n);
+            break;
+        }
+        ImageRecord *record = nullptr;
+        if (i == 0) {
+            record = LoadGif(list[0], 0);
+            if (!record) {
+                ShowMessage(errorTexts[lastError]);
+                Beep(1);
+                PlatformDelay(500);
+                ShowMessage("Close image(s)");
+                PlatformDelay(500);
+                cleardevice();
+                DrawView(CurrentRecord(), pendingDx, pendingDy);
+                DrawPanel();
+                FreeNames(list, 0, n);
+                return 0;
+            }
+        }
+        KeepName(list[i]);
+        AddImage(list[i], record);
+        if (i == 0) {
+            t.current = uint16_t(t.count - 1);
+            ShowFreeMemory();
+            loaded = true;
+        }
+        if (KeyAvailable() && ReadKey() == KEY_ESCAPE) {
+            FreeNames(list, i + 1, n);
+            break;
+        }
+    }
+    Beep(2);
+    if (loaded) {
+        DrawPanel();
+        ShowCount("%d Image(s)", t.count);
+    } else {
+        cleardevice();
+        DrawView(CurrentRecord(), pendingDx, pendingDy);
+        if (!settings.fullScreen) {
+            DrawPanel();
+            ShowMessage("Already opened");
+        }
+    }
+    return 1;
+}
+
+int Open()
+{
+    if (diskFull) {
+        ShowMessage("Disk is full");
+        Beep(1);
+        return 0;
+    }
+    if (imageTable.backgroundIndex >= 0)
+        FinishAutoload();
+    LoadInterfaceColours();
+    char input[PROMPT_BUFFER] = "";
+    if (PromptText((screenWidth / 100) * 70, "file : ", input, 2) == 0)
+        return CancelOpen();
+
+    char name[PROMPT_BUFFER];
+    size_t length = 0;
+    while (input[length] && !std::isspace(static_cast<unsigned char>(input[length])))
+        length++;
+    std::memcpy(name, input, length);
+    name[length] = 0;
+
+    char *list[MAX_FILES + 1] = {};
+    int n;
+    if (std::strchr(name, '*')) {
+        n = ListPattern(name, list);
+        if (n == 0) {
+            ShowMessage("Cannot open");
+            PlatformDelay(200);
+            return CancelOpen();
+        }
+    } else {
+        if (!IsGifFile(name)) {
+            lastError = ERR_NONE;           // "Not found" is the report, not "Cannot open"
+            ShowMessage("Not found");
+            return CancelOpen();
+        }
+        if (IsNameOpen(name)) {
+            ShowMessage("Duplicated");
+            return CancelOpen();
+        }
+        list[0] = strdup(name);
+        if (!list[0]) {
+            ShowMessage("Out of memory");
+            Beep(1);
+            return CancelOpen();
+        }
+        n = 1;
+    }
+    return AddNames(list, n);
+}
+
+// The next entry from i on that is not Unloadable; -1 when none is left.
+static int NextShowable(int i)
+{
+    for (int tries = 0; tries < imageTable.count; tries++) {
+        if (imageTable.states[i] != Unloadable)
+            return i;
+        i = (i + 1) % imageTable.count;
+    }
+    return -1;
+}
+
+// A Loaded entry for LoadOnDemand to fall back on; the entry itself when there is none.
+static int FallbackFor(int i)
+{
+    for (int k = 0; k < imageTable.count; k++)
+        if (imageTable.states[k] == Loaded)
+            return k;
+    return i;
+}
+
+// Shows the current entry or, when it cannot be shown, the next one that can.
+// Returns -1 when no entry can be shown, 0 when the redraw failed, 1 when shown.
+static int ShowAfterClose()
+{
+    ImageTable &t = imageTable;
+    for (;;) {
+        int i = NextShowable(t.current);
+        if (i < 0)
+            return -1;
+        t.current = uint16_t(i);
+        if (t.states[i] == Loaded) {
+            cleardevice();
+            if (DrawView(t.records[i], pendingDx, pendingDy) == -1) {
+                ShowMessage(errorTexts[lastError]);
+                Beep(1);
+                return 0;
+            }
+            return 1;
+        }
+        t.previous = uint16_t(FallbackFor(i));
+        if (LoadOnDemand(i)) {
+            t.current = uint16_t(i);
+            Beep(2);
+            return 1;
+        }
+        t.states[i] = Unloadable;
+        t.current = uint16_t(i);
+    }
+}
+
+bool Close()
+{
+    ImageTable &t = imageTable;
+    if (t.backgroundIndex >= 0)             // the pending load must land under its own entry
+        FinishAutoload();
+    if (t.count == 0)
+        return true;
+    ImageRecord *closed = t.states[t.current] == Loaded ? t.records[t.current] : nullptr;
+    char *name = t.names[t.current];
+    RemoveImage(t.current);
+    if (closed)
+        ReleaseImage(closed);
+    ReleaseName(name);
+    if (t.count == 0)
+        return true;
+    int shown = ShowAfterClose();
+    if (shown < 0) {
+        Beep(1);
+        ShowMessage("No more image!");
+        PlatformDelay(2000);
+        return true;
+    }
+    if (shown == 0)
+        return false;
+    DrawPanel();
+    ShowCount("%d image(s)", t.count);
+    ResetColourAdjust();
+    return false;
+}
+
+void Restore()
+{
+    greyMode = false;
+    cleardevice();
+    if (DrawView(CurrentRecord(), pendingDx, pendingDy) == -1) {
+        ShowMessage(errorTexts[lastError]);
+        Beep(1);
+    }
+    DrawPanel();
+    ResetColourAdjust();
+}

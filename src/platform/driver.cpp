@@ -1,0 +1,311 @@
+// The driver file, the dispatch between the window and the headless driver, the input
+// poll shared by every platform call, and the trace.
+#include "platform/driver.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/platform.h"
+
+DriverConfig driverConfig;
+
+static bool loaded;                     // a driver file or the override is in force
+static bool headlessOverride;           // PlatformUseHeadless: no driver file needed
+static std::string loadedPath;
+static int modeWidth, modeHeight;
+static FILE *traceFile;
+static std::string traceFilePath;       // the path traceFile was opened for
+static bool traceFailed;
+static long lastIdleMillis;
+static int tightPolls;
+static long lastInputMillis;            // clock time of the last poll that found input
+
+// A headless run without a script gets input only from its test; a wait that outlasts
+// any test's input ends the run as a failure instead of spinning the virtual clock on.
+enum { NO_INPUT_LIMIT_MS = 600000 };
+
+static std::string Trim(const std::string &text)
+{
+    size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return "";
+    size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+static bool ParseModes(const std::string &value, bool modes[5])
+{
+    for (int i = 0; i < 5; i++)
+        modes[i] = false;
+    std::stringstream list(value);
+    std::string item;
+    bool any = false;
+    while (std::getline(list, item, ',')) {
+        item = Trim(item);
+        if (item.size() != 1 || item[0] < '0' || item[0] > '4')
+            return false;
+        modes[item[0] - '0'] = true;
+        any = true;
+    }
+    return any;
+}
+
+static bool ParseChoice(const std::string &value, const char *yes, const char *no, bool *out)
+{
+    if (value == yes)
+        *out = true;
+    else if (value == no)
+        *out = false;
+    else
+        return false;
+    return true;
+}
+
+static bool ParseSetting(const std::string &key, const std::string &value, DriverConfig &config)
+{
+    if (key == "backend") {
+        config.backend = value;
+        return value == "window" || value == "headless";
+    }
+    if (key == "modes")
+        return ParseModes(value, config.modes);
+    if (key == "trace")
+        config.tracePath = value;
+    else if (key == "script")
+        config.scriptPath = value;
+    else if (key == "snapshots")
+        config.snapshotDir = value;
+    else if (key == "clock")
+        return ParseChoice(value, "virtual", "real", &config.virtualClock);
+    else if (key == "mouse")
+        return ParseChoice(value, "yes", "no", &config.mouse);
+    else
+        return false;
+    return true;
+}
+
+bool DriverParse(const std::string &text, DriverConfig &config, std::string &error)
+{
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); number++) {
+        line = Trim(line.substr(0, line.find('#')));
+        if (line.empty())
+            continue;
+        size_t equals = line.find('=');
+        std::string key = equals == std::string::npos ? line : Trim(line.substr(0, equals));
+        std::string value = equals == std::string::npos ? "" : Trim(line.substr(equals + 1));
+        if (equals == std::string::npos || !ParseSetting(key, value, config)) {
+            error = "line " + std::to_string(number) + ": bad setting \"" + line + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+static void CloseTrace()
+{
+    if (traceFile)
+        std::fclose(traceFile);
+    traceFile = nullptr;
+    traceFilePath.clear();
+    traceFailed = false;
+}
+
+bool DriverLoad(const std::string &path)
+{
+    if (headlessOverride) {
+        loaded = true;
+        return true;
+    }
+    std::string found = PlatformFindNoCase(path);
+    // A second initgraph (a resolution switch) keeps the running script and clock.
+    if (loaded && found == loadedPath)
+        return true;
+    std::ifstream in(found, std::ios::binary);
+    if (!in)
+        return false;
+    std::stringstream text;
+    text << in.rdbuf();
+    DriverConfig config;
+    std::string error;
+    if (!DriverParse(text.str(), config, error)) {
+        std::fprintf(stderr, "%s: %s\n", found.c_str(), error.c_str());
+        return false;
+    }
+    if (config.backend != "headless" || config.scriptPath.empty())
+        ResetHeadless();
+    else if (!LoadScript(config.scriptPath, error)) {
+        std::fprintf(stderr, "%s: %s\n", config.scriptPath.c_str(), error.c_str());
+        return false;
+    }
+    if (config.tracePath != traceFilePath)
+        CloseTrace();
+    driverConfig = config;
+    loadedPath = found;
+    loaded = true;
+    return true;
+}
+
+bool DriverLoaded() { return loaded; }
+bool DriverHeadless() { return loaded && driverConfig.backend == "headless"; }
+bool DriverVirtualClock() { return DriverHeadless() && driverConfig.virtualClock; }
+int DriverModeWidth() { return modeWidth; }
+int DriverModeHeight() { return modeHeight; }
+
+void DriverResetConfig()
+{
+    CloseTrace();
+    driverConfig = DriverConfig();
+    loaded = headlessOverride = false;
+    loadedPath.clear();
+    modeWidth = modeHeight = 0;
+    lastInputMillis = 0;
+}
+
+void DriverReset()
+{
+    tightPolls = 0;
+    lastIdleMillis = lastInputMillis = 0;
+    if (headlessOverride)
+        CloseTrace();
+    else
+        DriverResetConfig();
+}
+
+void PlatformUseHeadless(const char *tracePath)
+{
+    CloseTrace();
+    driverConfig = DriverConfig();
+    driverConfig.backend = "headless";
+    driverConfig.tracePath = tracePath ? tracePath : "";
+    headlessOverride = loaded = true;
+    loadedPath.clear();
+    ResetHeadless();
+}
+
+bool DriverEnterMode(int mode, int width, int height)
+{
+    if (mode < 0 || mode > 4 || !driverConfig.modes[mode])
+        return false;
+    if (!DriverHeadless() && !WindowEnterMode(width, height))
+        return false;
+    modeWidth = width;
+    modeHeight = height;
+    PlatformTrace("mode %d %dx%d", mode, width, height);
+    return true;
+}
+
+void DriverLeaveGraphics()
+{
+    if (!DriverHeadless())
+        WindowLeave();
+}
+
+void DriverFrameChanged()
+{
+    if (!DriverHeadless())
+        WindowFrameChanged();
+}
+
+void DriverPaletteChanged()
+{
+    if (!DriverHeadless())
+        WindowFrameChanged();
+}
+
+void DriverPoll()
+{
+    PlatformCheckInterrupt();
+    if (DriverHeadless())
+        RunDueScript(PlatformMillis());
+    else if (WindowOpen())
+        WindowPoll();
+    PlatformCheckInterrupt();
+}
+
+void DriverNoteInput()
+{
+    tightPolls = 0;
+    lastInputMillis = PlatformMillis();
+}
+
+void DriverIdle()
+{
+    if (DriverVirtualClock()) {
+        AdvanceVirtualClock(1);
+        CheckScriptEnd(VirtualMillis());
+        if (!HaveScript() && VirtualMillis() - lastInputMillis > NO_INPUT_LIMIT_MS) {
+            std::fprintf(stderr, "lumorama: headless driver: no input for %d s\n",
+                         NO_INPUT_LIMIT_MS / 1000);
+            PlatformExit(124);
+        }
+        return;
+    }
+    if (DriverHeadless())
+        CheckScriptEnd(PlatformMillis());
+    // Polls that keep finding nothing in quick succession mean the program waits: sleep
+    // a little each time instead of spinning. Work between polls ends the sleeping.
+    long now = PlatformMillis();
+    tightPolls = now - lastIdleMillis <= 2 ? tightPolls + 1 : 0;
+    if (tightPolls >= 20) {
+        if (WindowOpen())
+            WindowSleep(2);
+        else
+            usleep(2000);
+        now = PlatformMillis();
+    }
+    lastIdleMillis = now;
+}
+
+static bool OpenTrace()
+{
+    if (traceFile)
+        return true;
+    if (traceFailed)
+        return false;
+    traceFile = std::fopen(driverConfig.tracePath.c_str(), "a");
+    if (!traceFile) {
+        std::fprintf(stderr, "%s: %s\n", driverConfig.tracePath.c_str(), std::strerror(errno));
+        traceFailed = true;
+        return false;
+    }
+    traceFilePath = driverConfig.tracePath;
+    return true;
+}
+
+void PlatformTrace(const char *format, ...)
+{
+    PlatformCheckInterrupt();
+    if (driverConfig.tracePath.empty() || !OpenTrace())
+        return;
+    char small[512];
+    va_list args;
+    va_start(args, format);
+    int length = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    std::string text = small;
+    if (length >= int(sizeof small)) {
+        text.assign(size_t(length) + 1, '\0');
+        va_start(args, format);
+        std::vsnprintf(text.data(), text.size(), format, args);
+        va_end(args);
+        text.resize(size_t(length));
+    }
+    // One line a flush, so that a killed run keeps every line written so far.
+    std::fprintf(traceFile, "%ld %s\n", PlatformMillis(), text.c_str());
+    std::fflush(traceFile);
+}
+
+// Closes the trace at the exit and between tests (PlatformExit, ResetPlatform).
+void DriverCloseTrace()
+{
+    CloseTrace();
+}

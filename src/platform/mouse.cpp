@@ -1,0 +1,94 @@
+// The mouse driver: presence, the left button and the motion counters since the last
+// read. The window adds its relative motion; the script adds raw counts or asks for a
+// screen position, which the input layer turns into counts when the motion is read.
+#include "platform/driver.h"
+#include "platform/platform.h"
+
+struct MouseState {
+    int countX = 0, countY = 0;         // motion not read yet
+    int buttons = 0;
+    int reportedButtons = 0;            // the mask returned by the last read
+    bool targetPending = false;
+    int targetX = 0, targetY = 0;
+    int pixelX = 0, pixelY = 0;         // the pointer when counts are pixels
+};
+
+static MouseState mouse;
+static PointerCountsFunction pointerCounts;
+
+void MouseAddCounts(int dx, int dy)
+{
+    mouse.countX += dx;
+    mouse.countY += dy;
+}
+
+void MouseSetButton(bool down)
+{
+    mouse.buttons = down ? (mouse.buttons | 1) : (mouse.buttons & ~1);
+}
+
+void MouseSetTarget(int x, int y)
+{
+    mouse.targetPending = true;
+    mouse.targetX = x;
+    mouse.targetY = y;
+}
+
+void ResetMouse()
+{
+    mouse = MouseState();
+}
+
+void PlatformSetPointerCounts(PointerCountsFunction function)
+{
+    pointerCounts = function;
+}
+
+bool PlatformMouseReset()
+{
+    mouse.countX = mouse.countY = 0;
+    return !(DriverHeadless() && !driverConfig.mouse);
+}
+
+int PlatformMouseButtons()
+{
+    DriverPoll();
+    int buttons = mouse.buttons;
+    if (buttons == mouse.reportedButtons)
+        DriverIdle();
+    else
+        DriverNoteInput();
+    mouse.reportedButtons = buttons;
+    return buttons;
+}
+
+void PlatformMouseMotion(int *dx, int *dy)
+{
+    DriverPoll();
+    // A position replaces the motion not read yet: the counts lead from where the
+    // program's pointer is now.
+    if (mouse.targetPending) {
+        if (pointerCounts)
+            pointerCounts(mouse.targetX, mouse.targetY, &mouse.countX, &mouse.countY);
+        else {
+            mouse.countX = mouse.targetX - mouse.pixelX;
+            mouse.countY = mouse.targetY - mouse.pixelY;
+        }
+        mouse.targetPending = false;
+    }
+    *dx = mouse.countX;
+    *dy = mouse.countY;
+    mouse.pixelX += mouse.countX;
+    mouse.pixelY += mouse.countY;
+    mouse.countX = mouse.countY = 0;
+    if (*dx == 0 && *dy == 0)
+        DriverIdle();
+    else
+        DriverNoteInput();
+}
+
+void PlatformQueueMouse(int dx, int dy, int buttons)
+{
+    MouseAddCounts(dx, dy);
+    mouse.buttons = buttons;
+}

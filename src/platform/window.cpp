@@ -1,0 +1,253 @@
+// The window driver: one SDL window that shows the framebuffer through the palette,
+// its keyboard and mouse events, and tones as square waves.
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/driver.h"
+#include "platform/graphics.h"
+#include "platform/platform.h"
+
+enum { FRAME_MS = 16, AUDIO_RATE = 22050, TONE_VOLUME = 3000 };
+
+struct WindowState {
+    bool videoUp = false;
+    SDL_Window *window = nullptr;
+    SDL_Renderer *renderer = nullptr;
+    SDL_Texture *texture = nullptr;
+    int width = 0, height = 0;          // the mode's size
+    bool shown = false;
+    bool dirty = false;
+    Uint32 lastPresent = 0;
+    bool swallowText = false;           // the key went in as a pair; drop its text
+    bool audioTried = false;
+    SDL_AudioDeviceID audio = 0;
+};
+
+static WindowState win;
+
+bool WindowOpen()
+{
+    return win.window && win.shown;
+}
+
+// The largest whole scale at which the mode fits the desktop.
+static int ScaleToFit(int width, int height)
+{
+    SDL_Rect desktop;
+    if (SDL_GetDisplayUsableBounds(0, &desktop) != 0)
+        return 1;
+    int scale = desktop.w / width < desktop.h / height ? desktop.w / width : desktop.h / height;
+    return scale > 1 ? scale : 1;
+}
+
+static bool CreateWindow(int width, int height)
+{
+    if (!win.videoUp) {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return false;
+        win.videoUp = true;
+    }
+    if (!win.window) {
+        win.window = SDL_CreateWindow("Lumorama", SDL_WINDOWPOS_CENTERED,
+                                      SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN);
+        if (!win.window)
+            return false;
+        win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+        if (!win.renderer)
+            return false;
+    }
+    return true;
+}
+
+bool WindowEnterMode(int width, int height)
+{
+    if (!CreateWindow(width, height)) {
+        std::fprintf(stderr, "lumorama: cannot open the window: %s\n", SDL_GetError());
+        return false;
+    }
+    if (!win.texture || width != win.width || height != win.height) {
+        if (win.texture)
+            SDL_DestroyTexture(win.texture);
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (!win.texture) {
+            std::fprintf(stderr, "lumorama: cannot open the window: %s\n", SDL_GetError());
+            return false;
+        }
+        win.width = width;
+        win.height = height;
+    }
+    int scale = ScaleToFit(width, height);
+    SDL_SetWindowSize(win.window, width * scale, height * scale);
+    SDL_SetWindowPosition(win.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_ShowWindow(win.window);
+    SDL_RaiseWindow(win.window);
+    SDL_StartTextInput();
+    win.shown = true;
+    win.dirty = true;
+    win.lastPresent = SDL_GetTicks() - FRAME_MS;
+    return true;
+}
+
+void WindowLeave()
+{
+    if (!win.window)
+        return;
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    SDL_StopTextInput();
+    SDL_HideWindow(win.window);
+    SDL_PumpEvents();
+    win.shown = false;
+}
+
+void WindowFrameChanged()
+{
+    win.dirty = true;
+}
+
+static void Present()
+{
+    const uint8_t *pixels = GraphicsPixels(), *palette = GraphicsPalette();
+    // The kernel's framebuffer must be the mode the window was made for.
+    if (!pixels || !palette || getmaxx() + 1 != win.width || getmaxy() + 1 != win.height)
+        return;
+    Uint32 colours[256];
+    for (int i = 0; i < 256; i++) {
+        Uint32 r = palette[3 * i] & 63, g = palette[3 * i + 1] & 63, b = palette[3 * i + 2] & 63;
+        colours[i] = 0xFF000000u | (r * 255 / 63) << 16 | (g * 255 / 63) << 8 | (b * 255 / 63);
+    }
+    void *target;
+    int pitch;
+    if (SDL_LockTexture(win.texture, nullptr, &target, &pitch) != 0)
+        return;
+    for (int y = 0; y < win.height; y++) {
+        Uint32 *row = reinterpret_cast<Uint32 *>(static_cast<uint8_t *>(target) + y * pitch);
+        const uint8_t *source = pixels + size_t(y) * win.width;
+        for (int x = 0; x < win.width; x++)
+            row[x] = colours[source[x]];
+    }
+    SDL_UnlockTexture(win.texture);
+    SDL_RenderClear(win.renderer);
+    SDL_RenderCopy(win.renderer, win.texture, nullptr, nullptr);
+    SDL_RenderPresent(win.renderer);
+    win.dirty = false;
+    win.lastPresent = SDL_GetTicks();
+}
+
+static void HandleKey(const SDL_KeyboardEvent &key)
+{
+    uint8_t character = 0, scanCode = 0;
+    switch (SdlKeyPair(key.keysym.sym, key.keysym.mod, &character, &scanCode)) {
+    case SDL_KEY_PAIR:
+        QueueKeyPair(character, scanCode);
+        win.swallowText = true;
+        break;
+    case SDL_KEY_INTERRUPT:
+        RaiseInterrupt();
+        win.swallowText = true;
+        break;
+    case SDL_KEY_TEXT:
+        win.swallowText = false;
+        break;
+    }
+}
+
+static void HandleEvent(const SDL_Event &event)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        RaiseInterrupt();
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+            RaiseInterrupt();
+        else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+            SDL_SetRelativeMouseMode(SDL_TRUE);
+        else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            SDL_SetRelativeMouseMode(SDL_FALSE);
+        else
+            win.dirty = true;
+        break;
+    case SDL_KEYDOWN:
+        HandleKey(event.key);
+        break;
+    case SDL_TEXTINPUT:
+        if (!win.swallowText)
+            QueueTextInput(event.text.text);
+        win.swallowText = false;
+        break;
+    case SDL_MOUSEMOTION:
+        MouseAddCounts(event.motion.xrel, event.motion.yrel);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT)
+            MouseSetButton(event.type == SDL_MOUSEBUTTONDOWN);
+        break;
+    }
+}
+
+void WindowPoll()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        HandleEvent(event);
+    if (win.dirty && WindowOpen() && SDL_GetTicks() - win.lastPresent >= FRAME_MS)
+        Present();
+}
+
+void WindowSleep(int ms)
+{
+    // Wake for an event, or in time for the next frame when one is waiting.
+    if (win.dirty && ms > FRAME_MS)
+        ms = FRAME_MS;
+    SDL_WaitEventTimeout(nullptr, ms);
+}
+
+static bool OpenAudio()
+{
+    if (win.audioTried)
+        return win.audio != 0;
+    win.audioTried = true;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return false;
+    SDL_AudioSpec want = {};
+    want.freq = AUDIO_RATE;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    win.audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (win.audio)
+        SDL_PauseAudioDevice(win.audio, 0);
+    return win.audio != 0;
+}
+
+void WindowTone(int hz, int ms)
+{
+    if (hz <= 0 || ms <= 0 || !OpenAudio())
+        return;
+    std::vector<Sint16> wave(size_t(AUDIO_RATE) * ms / 1000);
+    for (size_t i = 0; i < wave.size(); i++)
+        wave[i] = (i * 2 * hz / AUDIO_RATE) % 2 ? TONE_VOLUME : -TONE_VOLUME;
+    SDL_QueueAudio(win.audio, wave.data(), Uint32(wave.size() * sizeof(Sint16)));
+}
+
+void WindowShutdown()
+{
+    if (win.audio)
+        SDL_CloseAudioDevice(win.audio);
+    if (win.texture)
+        SDL_DestroyTexture(win.texture);
+    if (win.renderer)
+        SDL_DestroyRenderer(win.renderer);
+    if (win.window)
+        SDL_DestroyWindow(win.window);
+    if (win.videoUp || win.audioTried)
+        SDL_Quit();
+    win = WindowState();
+}

@@ -1,0 +1,73 @@
+#include "startup/startup.h"
+
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "startup/filelist.h"
+#include "startup/settings.h"
+#include "startup/shutdown.h"
+#include "startup/video.h"
+#include "store/images.h"
+#include "store/rowstore.h"
+#include "ui/loop.h"
+#include "ui/menu.h"
+#include "ui/message.h"
+#include "view/loader.h"
+
+static int ParseOptions(int argc, char **argv)
+{
+    int fileArguments = 0;
+    for (int i = 1; i < argc; i++) {
+        if (IsOptionArgument(argv[i]))
+            ParseOption(argv[i]);
+        else
+            fileArguments++;
+    }
+    return fileArguments;
+}
+
+// The first name is decoded in the foreground; the others wait until they are shown.
+static void EnterImages()
+{
+    ImageRecord *first = LoadGif(fileList.names[0], 0);
+    if (!first) {
+        ShowMessage(errorTexts[lastError < 8 ? int(lastError) : int(ERR_MISC)]);
+        Beep(1);
+        PlatformDelay(2500);
+    }
+    for (int i = first ? 0 : 1; i < fileList.count; i++)
+        AddImage(fileList.names[i], i == 0 ? first : nullptr);
+}
+
+int RunProgram(int argc, char **argv)
+{
+    programPath = argc > 0 ? argv[0] : "lumorama";
+    InstallSignalHandlers();
+    int fileArguments = ParseOptions(argc, argv);
+    if (int status = BuildFileList(argc, argv, fileArguments))
+        return status;
+
+    OpenGraphics(programPath);
+
+    if (!settings.noSort)
+        SortFileList();
+
+    imageTable.count = 0;
+    InitBuf(settings.storageKind);
+    LayoutPanel();
+    EnterImages();
+
+    if (imageTable.count > 0) {
+        imageTable.current = 0;
+        char text[40];
+        std::snprintf(text, sizeof text, "Core avail %ldK", PlatformFreeMemoryKB());
+        ShowMessage(text);
+        if (!settings.fullScreen)
+            DrawPanel();
+        if (!settings.startSlideShow)
+            Beep(2);
+        RunCommandLoop();
+    }
+    ShutdownProgram();
+    return EXIT_OK;
+}

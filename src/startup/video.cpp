@@ -1,0 +1,227 @@
+#include "startup/video.h"
+
+#include <cstdio>
+#include <string>
+#include <strings.h>
+
+#include "platform/graphics.h"
+#include "platform/platform.h"
+#include "startup/config.h"
+#include "startup/settings.h"
+#include "startup/shutdown.h"
+#include "store/images.h"
+#include "store/rowstore.h"
+#include "ui/input.h"
+#include "ui/menu.h"
+#include "ui/message.h"
+#include "view/view.h"
+
+static const Resolution defaultResolutions[5] = {
+    {"320x200", 320, 200, 1}, {"640x400", 640, 400, 4}, {"640x480", 640, 480, 4},
+    {"800x600", 800, 600, 5}, {"1024x768", 1024, 768, 6}};
+
+Resolution resolutionTable[5] = {
+    {"320x200", 320, 200, 1}, {"640x400", 640, 400, 4}, {"640x480", 640, 480, 4},
+    {"800x600", 800, 600, 5}, {"1024x768", 1024, 768, 6}};
+uint16_t screenWidth = 640, screenHeight = 480;
+uint8_t textCharSize = 4;
+const uint8_t interfaceColours[6][3] = {{0, 0, 0},  {45, 45, 45}, {63, 0, 0},
+                                        {5, 40, 5}, {0, 0, 40},   {50, 50, 0}};
+
+static bool graphicsOpen;
+
+void ResetVideo()
+{
+    for (int i = 0; i < 5; i++)
+        resolutionTable[i] = defaultResolutions[i];
+    screenWidth = 640;
+    screenHeight = 480;
+    textCharSize = 4;
+    graphicsOpen = false;
+}
+
+bool GraphicsOpen()
+{
+    return graphicsOpen;
+}
+
+std::string HomeDirectoryOf(const char *path)
+{
+    std::string p = path ? path : "";
+    size_t slash = p.rfind('/');
+    std::string home = slash == std::string::npos ? PlatformExecutableDirectory()
+                       : slash == 0                ? "/"
+                                                   : p.substr(0, slash);
+    return home.empty() ? "." : home;
+}
+
+bool SplitDriverSetting(const std::string &setting)
+{
+    size_t dot = setting.rfind('.');
+    if (dot == std::string::npos || strcasecmp(setting.c_str() + dot, ".bgi") != 0)
+        return false;
+    size_t slash = setting.rfind('/', dot);
+    if (slash == std::string::npos) {
+        settings.driverDirectory = std::string(".");
+        settings.driverName = setting.substr(0, dot);
+    } else {
+        settings.driverDirectory = setting.substr(0, slash > 0 ? slash : 1);
+        settings.driverName = setting.substr(slash + 1, dot - slash - 1);
+    }
+    return true;
+}
+
+static bool ReadableFile(const std::string &path)
+{
+    if (PlatformIsDirectory(path.c_str()))
+        return false;
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+// Early failures end here; the log holds nothing yet, so it goes with them.
+[[noreturn]] static void FailStartup(int status)
+{
+    CopyLog();
+    PlatformExit(status);
+}
+
+static int DetectMode()
+{
+    return settings.resolutionIndex;
+}
+
+static bool EnterGraphics()
+{
+    int driver = DETECT, mode = 0;
+    initgraph(&driver, &mode, settings.driverDirectory.c_str());
+    return graphresult() == grOk;
+}
+
+// The size of the mode just entered, for the table and every layout.
+static void TakeModeSize()
+{
+    screenWidth = uint16_t(getmaxx() + 1);
+    screenHeight = uint16_t(getmaxy() + 1);
+    Resolution &entry = resolutionTable[settings.resolutionIndex];
+    entry.width = screenWidth;
+    entry.height = screenHeight;
+    SetupPointer(screenWidth, screenHeight, settings.pointerSensitivity);
+}
+
+static void CheckDriver(const ConfigResult &config)
+{
+    if (config.driverGiven) {
+        if (!ReadableFile(PlatformFindNoCase(config.driver))) {
+            std::fprintf(stderr, "cannot find BGI file '%s'\n", config.driver.c_str());
+            std::fprintf(stderr, "error in %s/lumorama.cfg file\n", settings.homeDirectory.c_str());
+            FailStartup(EXIT_FAILURE_255);
+        }
+        if (!SplitDriverSetting(config.driver)) {
+            std::fprintf(stderr, "invalid filename %s\n", config.driver.c_str());
+            std::fprintf(stderr, "SuperVga driver does not have .bgi extension!\n");
+            FailStartup(EXIT_FAILURE_255);
+        }
+    }
+    std::string driverFile = settings.driverDirectory + "/" + settings.driverName + ".bgi";
+    if (!ReadableFile(PlatformFindNoCase(driverFile))) {
+        std::fprintf(stderr, "Missing BGI driver %s\n", driverFile.c_str());
+        FailStartup(EXIT_USAGE);
+    }
+}
+
+void OpenGraphics(const char *path)
+{
+    OpenLog();
+    settings.homeDirectory = HomeDirectoryOf(path);
+    settings.driverDirectory = settings.homeDirectory;
+
+    ConfigResult config = ReadConfigFile(PlatformFindNoCase(settings.homeDirectory + "/lumorama.cfg"));
+    if (config.status)
+        FailStartup(config.status);
+    if (settings.resolutionIndex < 0)
+        settings.resolutionIndex = int8_t(config.resolutionChoice >= 0 ? config.resolutionChoice : 2);
+
+    CheckDriver(config);
+    installuserdriver(settings.driverName.c_str(), DetectMode);
+    if (!EnterGraphics()) {
+        settings.resolutionIndex = 0;
+        if (!EnterGraphics()) {
+            restorecrtmode();
+            FailStartup(EXIT_FAILURE_255);
+        }
+    }
+    graphicsOpen = true;
+    LoadInterfaceColours();
+    TakeModeSize();
+    textCharSize = uint8_t(screenWidth * 4 / 640);
+    SetInterfaceTextStyle();
+    mousePresent = PlatformMouseReset();
+}
+
+bool SwitchResolution(int index, int charSize)
+{
+    int8_t old = settings.resolutionIndex;
+    settings.resolutionIndex = int8_t(index);
+    if (!EnterGraphics()) {
+        settings.resolutionIndex = old;
+        return false;
+    }
+    TakeModeSize();
+    textCharSize = uint8_t(charSize);
+    SetInterfaceTextStyle();
+    LayoutPanel();
+    return true;
+}
+
+void LoadInterfaceColours()
+{
+    for (int i = 0; i < 6; i++)
+        setrgbpalette(i, interfaceColours[i][0], interfaceColours[i][1], interfaceColours[i][2]);
+}
+
+void SetInterfaceTextStyle()
+{
+    settextstyle(SMALL_FONT, HORIZ_DIR, textCharSize);
+}
+
+void RestoreTextMode()
+{
+    restorecrtmode();
+}
+
+void CloseGraphics()
+{
+    if (!graphicsOpen)
+        return;
+    graphicsOpen = false;
+    closegraph();
+    CloseBuf();
+    restorecrtmode();
+}
+
+void ResolutionCommand(int index)
+{
+    if (index < 0 || index > 4)
+        return;
+    if (index == settings.resolutionIndex) {
+        ShowMessage("It's me");
+        return;
+    }
+    if (index > 0 && !settings.resolutionConfigured[index]) {
+        ShowMessage("Not Configured");
+        return;
+    }
+    if (!SwitchResolution(index, resolutionTable[index].charSize)) {
+        ShowMessage("Not supported");
+        return;
+    }
+    if (DrawView(CurrentRecord(), pendingDx, pendingDy) == -1) {
+        ShowMessage(errorTexts[lastError]);
+        Beep(1);
+    }
+    DrawPanel();
+}

@@ -1,0 +1,257 @@
+#include "view/loader.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "effects/pieces.h"
+#include "platform/graphics.h"
+#include "platform/platform.h"
+#include "startup/settings.h"
+#include "store/images.h"
+#include "store/rowstore.h"
+#include "ui/message.h"
+#include "view/colour.h"
+#include "view/view.h"
+
+constexpr int MAX_SIDE = 3000;
+
+// One load at a time; a background load keeps this between calls.
+struct LoaderState {
+    bool idle = true;
+    bool background = false;                // started in the background: draws nothing
+    GifFileType *gif = nullptr;
+    ImageRecord *record = nullptr;
+    int rowsDone = 0;
+    int screenRow = 0;
+};
+
+static LoaderState loader;
+static uint8_t lineBuffer[BLOCK_CAPACITY];
+
+bool LoaderIdle()
+{
+    return loader.idle;
+}
+
+bool LoaderInBackground()
+{
+    return loader.background;
+}
+
+static void CloseGif()
+{
+    int error = 0;
+    if (loader.gif)
+        DGifCloseFile(loader.gif, &error);
+    loader.gif = nullptr;
+}
+
+// Nothing of a failed load stays behind: its blocks, colour map and record go.
+static ImageRecord *Fail(uint8_t code, bool fromGiflib)
+{
+    if (fromGiflib && loader.gif)
+        std::fprintf(stderr, "\nGIF-LIB error: %s.\n", GifErrorString(loader.gif->Error));
+    lastError = code;
+    CloseGif();
+    if (loader.record)
+        ReleaseImage(loader.record);
+    loader = LoaderState();
+    return nullptr;
+}
+
+void ResetLoader()
+{
+    CloseGif();
+    if (loader.record)
+        ReleaseImage(loader.record);
+    loader = LoaderState();
+}
+
+static bool SkipExtension()
+{
+    int code = 0;
+    GifByteType *data = nullptr;
+    if (DGifGetExtension(loader.gif, &code, &data) != GIF_OK)
+        return false;
+    while (data)
+        if (DGifGetExtensionNext(loader.gif, &data) != GIF_OK)
+            return false;
+    return true;
+}
+
+// The image's own table when it has one, else the global one.
+static const ColorMapObject *ImageColours(const GifFileType *gif)
+{
+    return gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
+}
+
+enum HeaderResult { HEADER_READY, HEADER_FAILED, HEADER_REFUSED };
+
+// Fills the record from the image descriptor just read and prepares its colours.
+static HeaderResult TakeImage(const char *name)
+{
+    GifFileType *gif = loader.gif;
+    ImageRecord *record = loader.record;
+    const GifImageDesc &desc = gif->Image;
+    if (desc.Interlace) {
+        CloseGif();
+        ReleaseImage(record);
+        loader = LoaderState();
+        Beep(1);
+        ShowMessage("Interlaced!");
+        PlatformDelay(3000);
+        return HEADER_REFUSED;
+    }
+    if (desc.Width > MAX_SIDE || desc.Height > MAX_SIDE) {
+        Fail(ERR_TOO_LARGE, false);
+        return HEADER_FAILED;
+    }
+    const ColorMapObject *map = ImageColours(gif);
+    if (desc.Width <= 0 || desc.Height <= 0 || !map || map->ColorCount < 1) {
+        Fail(ERR_MISC, false);
+        return HEADER_FAILED;
+    }
+    record->colourMap = static_cast<ColourMap *>(std::calloc(1, sizeof(ColourMap)));
+    if (!record->colourMap) {
+        Fail(ERR_OUT_OF_MEMORY, false);
+        return HEADER_FAILED;
+    }
+    int colours = std::min(map->ColorCount, 256);
+    for (int i = 0; i < colours; i++) {
+        record->colourMap->rgb[i][0] = map->Colors[i].Red;
+        record->colourMap->rgb[i][1] = map->Colors[i].Green;
+        record->colourMap->rgb[i][2] = map->Colors[i].Blue;
+    }
+    record->colours = uint16_t(colours);
+    record->width = uint16_t(desc.Width);
+    record->height = uint16_t(desc.Height);
+    record->darkest = uint8_t(gif->SBackGroundColor & 0xFF);
+    record->name = name;
+    PrepareColourTable(record);
+    if (!loader.background) {
+        cleardevice();
+        DrawViewFrame(record->width, record->height, name, record);
+    }
+    loader.idle = false;
+    loader.rowsDone = 0;
+    loader.screenRow = 0;
+    return HEADER_READY;
+}
+
+// Reads records up to the first image descriptor.
+static HeaderResult ReadHeader(const char *name)
+{
+    for (;;) {
+        GifRecordType type;
+        if (DGifGetRecordType(loader.gif, &type) != GIF_OK) {
+            Fail(ERR_MISC, true);
+            return HEADER_FAILED;
+        }
+        if (type == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(loader.gif) != GIF_OK) {
+                Fail(ERR_MISC, true);
+                return HEADER_FAILED;
+            }
+            return TakeImage(name);
+        }
+        if (type == EXTENSION_RECORD_TYPE) {
+            if (!SkipExtension()) {
+                Fail(ERR_MISC, true);
+                return HEADER_FAILED;
+            }
+            continue;
+        }
+        Fail(ERR_MISC, false);              // the terminator came before any image
+        return HEADER_FAILED;
+    }
+}
+
+static void DrawBlock(int rows, int width)
+{
+    for (int i = 0; i < rows && loader.screenRow <= viewLastRow; i++, loader.screenRow++)
+        DrawPixelRow(viewLeft, viewTop + loader.screenRow, lineBuffer + i * width, viewWidth);
+}
+
+// Decodes, translates, stores and (in the foreground) draws the next block.
+static bool BlockStep()
+{
+    ImageRecord *record = loader.record;
+    int width = record->width;
+    int rows = RowsInBlock(width, record->height, record->blockCount);
+    int bytes = rows * width;
+    if (DGifGetLine(loader.gif, lineBuffer, bytes) != GIF_OK) {
+        Fail(ERR_MISC, true);
+        return false;
+    }
+    int handle = record->blockCount < MAX_BLOCKS ? AllocBuf(unsigned(bytes), settings.storageKind)
+                                                 : -1;
+    if (handle <= 0) {
+        Fail(ERR_ALLOC, false);
+        return false;
+    }
+    record->blocks[record->blockCount++] = int16_t(handle);
+    if (record->compressed)
+        for (int i = 0; i < bytes; i++)
+            lineBuffer[i] = colourTranslation[lineBuffer[i]];
+    if (WriteBuf(handle, lineBuffer, 0, unsigned(bytes)) != bytes) {
+        diskFull = true;
+        Fail(ERR_WRITE, false);
+        return false;
+    }
+    if (!loader.background)
+        DrawBlock(rows, width);
+    loader.rowsDone += rows;
+    return true;
+}
+
+// A file with more images keeps the first: the rest of the file is not read.
+static ImageRecord *Finish()
+{
+    ImageRecord *record = loader.record;
+    CloseGif();
+    loader = LoaderState();
+    pictureChanged = true;
+    return record;
+}
+
+static ImageRecord *ContinueLoad(int background)
+{
+    do {
+        if (!BlockStep())
+            return nullptr;
+        if (loader.rowsDone >= loader.record->height)
+            return Finish();
+    } while (!background);
+    return nullptr;
+}
+
+static ImageRecord *StartLoad(const char *name, int background)
+{
+    if (!background)
+        zoomFactor = 1.0f;
+    ResetScroll();
+    int error = 0;
+    loader.gif = DGifOpenFileName(name, &error);
+    if (!loader.gif) {
+        lastError = ERR_OPEN;
+        return nullptr;
+    }
+    loader.background = background != 0;
+    loader.record = static_cast<ImageRecord *>(std::calloc(1, sizeof(ImageRecord)));
+    if (!loader.record)
+        return Fail(ERR_OUT_OF_MEMORY, false);
+    if (ReadHeader(name) != HEADER_READY || background)
+        return nullptr;
+    return ContinueLoad(0);
+}
+
+ImageRecord *LoadGif(const char *name, int background)
+{
+    if (!loader.idle)
+        return ContinueLoad(background);
+    return StartLoad(name, background);
+}

@@ -1,0 +1,75 @@
+// Runs of the real viewer over a few small GIF files, with a script and a trace.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "support/e2e.h"
+#include "support/fixtures.h"
+
+class ViewerRun : public ::testing::Test {
+protected:
+    std::string dir;
+
+    void SetUp() override { dir = MakeTempDir(); }
+    void TearDown() override { RemoveTree(dir); }
+
+    // Files differ in size so that their views differ.
+    void Gifs(std::initializer_list<std::string> names, bool interlaced = false,
+              int width = 0, int height = 0)
+    {
+        int k = 0;
+        for (const std::string &name : names) {
+            size_t slash = name.rfind('/');
+            if (slash != std::string::npos)
+                mkdir((dir + "/" + name.substr(0, slash)).c_str(), 0755);
+            TestGif gif;
+            gif.width = width ? width : 24 + 8 * k;
+            gif.height = height ? height : 20 + 4 * k;
+            gif.interlaced = interlaced;
+            ASSERT_TRUE(WriteTestGif(dir + "/" + name, gif)) << name;
+            k++;
+        }
+    }
+
+    RunResult Run(const std::vector<std::string> &files, const std::string &script,
+                  const RunOptions &options = {})
+    {
+        std::vector<std::string> args = {"-q"};
+        args.insert(args.end(), files.begin(), files.end());
+        return RunViewer(dir, args, script, options);
+    }
+
+    // The events appear in this order (others may come between them).
+    static bool InOrder(const RunResult &r, std::initializer_list<std::string> events)
+    {
+        int at = 0;
+        for (const std::string &e : events) {
+            at = TraceFind(r, e, at);
+            if (at < 0)
+                return false;
+            at++;
+        }
+        return true;
+    }
+
+    static int CountFrom(const RunResult &r, const std::string &prefix, int from)
+    {
+        int n = 0;
+        for (size_t i = from < 0 ? r.trace.size() : size_t(from); i < r.trace.size(); i++)
+            n += r.trace[i].rfind(prefix, 0) == 0;
+        return n;
+    }
+
+    static int LastFind(const RunResult &r, const std::string &event, int before)
+    {
+        for (int i = before - 1; i >= 0; i--)
+            if (r.trace[i] == event)
+                return i;
+        return -1;
+    }
+};

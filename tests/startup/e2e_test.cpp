@@ -1,0 +1,241 @@
+// The real program with the headless driver: start resolutions, start-up failures,
+// the log, the shell and the resolution commands.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "support/e2e.h"
+
+namespace {
+
+const char EXIT_KEYS[] = "key e\nkey y\n";
+
+class Viewer : public testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override { dir = MakeTempDir(); }
+    void TearDown() override { RemoveTree(dir); }
+
+    RunResult Run(const std::vector<std::string> &args, const std::string &script = EXIT_KEYS,
+                  const RunOptions &options = {})
+    {
+        return RunViewer(dir, args, script, options);
+    }
+    // The first mode the program entered, "" when none.
+    static std::string FirstMode(const RunResult &r)
+    {
+        int i = TraceFindPrefix(r, "mode ");
+        return i < 0 ? "" : r.trace[i];
+    }
+};
+
+TEST_F(Viewer, DefaultStartIn640x480LeavesNoLog)
+{
+    RunResult r = Run({SharedGif("hat.gif")});
+    EXPECT_EQ(r.status, 0) << TraceText(r);
+    EXPECT_EQ(FirstMode(r), "mode 2 640x480") << TraceText(r);
+    EXPECT_GE(TraceFindPrefix(r, "message Core avail "), 0) << TraceText(r);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(FileExists(dir + "/lumorama.log"));
+}
+
+TEST_F(Viewer, OptionsChooseTheStartMode)
+{
+    struct Case {
+        const char *option, *mode;
+    } cases[] = {
+        {"-0", "mode 0 320x200"},       {"-1", "mode 1 640x400"},
+        {"-2", "mode 2 640x480"},       {"/3", "mode 3 800x600"},
+        {"-4", "mode 4 1024x768"},      {"-m800x600", "mode 3 800x600"},
+        {"-M320x200", "mode 0 320x200"}, {"-m640X480", "mode 2 640x480"},
+    };
+    for (const Case &c : cases) {
+        RunResult r = Run({c.option, SharedGif("hat.gif")});
+        EXPECT_EQ(r.status, 0) << c.option << "\n" << TraceText(r);
+        EXPECT_EQ(FirstMode(r), c.mode) << c.option << "\n" << TraceText(r);
+    }
+}
+
+TEST_F(Viewer, UnavailableModeFallsBackTo320x200)
+{
+    RunOptions options;
+    options.driverLines = {"modes = 0,1,2,3"};
+    RunResult r = Run({"-4", SharedGif("hat.gif")}, EXIT_KEYS, options);
+    EXPECT_EQ(r.status, 0) << TraceText(r);
+    EXPECT_EQ(FirstMode(r), "mode 0 320x200") << TraceText(r);
+    EXPECT_EQ(TraceFindPrefix(r, "mode 4"), -1) << TraceText(r);
+}
+
+TEST_F(Viewer, ResolLinesChooseTheStartMode)
+{
+    RunOptions options;
+    options.configLines = {"resol = 0,2", "resol = 4"};
+    RunResult r = Run({SharedGif("hat.gif")}, EXIT_KEYS, options);
+    EXPECT_EQ(r.status, 0) << TraceText(r);
+    EXPECT_EQ(FirstMode(r), "mode 4 1024x768") << TraceText(r);
+}
+
+TEST_F(Viewer, OptionWinsOverResolAndResolLimitsTheSwitches)
+{
+    RunOptions options;
+    options.configLines = {"RESOL = 2"};
+    // 3: 800x600 is not configured; 2: 640x480 is; 0: 320x200 always; 0 again: already there.
+    RunResult r = Run({"-m1024x768", SharedGif("hat.gif")},
+                      "key 3\nwait 100\nkey 2\nwait 100\nkey 0\nwait 100\nkey 0\nwait 100\n"
+                      "key e\nkey y\n",
+                      options);
+    EXPECT_EQ(r.status, 0) << TraceText(r);
+    EXPECT_EQ(FirstMode(r), "mode 4 1024x768") << TraceText(r);
+    int notConfigured = TraceFind(r, "message Not Configured");
+    int to640 = TraceFind(r, "mode 2 640x480");
+    int to320 = TraceFind(r, "mode 0 320x200");
+    int itsMe = TraceFind(r, "message It's me");
+    EXPECT_GE(notConfigured, 0) << TraceText(r);
+    EXPECT_GT(to640, notConfigured) << TraceText(r);
+    EXPECT_GT(to320, to640) << TraceText(r);
+    EXPECT_GT(itsMe, to320) << TraceText(r);
+    EXPECT_EQ(TraceFindPrefix(r, "mode 3"), -1) << TraceText(r);
+    EXPECT_EQ(TraceCount(r, "mode 0 320x200"), 1) << TraceText(r);
+}
+
+TEST_F(Viewer, UnsupportedSwitchKeepsTheMode)
+{
+    RunOptions options;
+    options.driverLines = {"modes = 0,2"};
+    RunResult r = Run({SharedGif("hat.gif")}, "key 4\nwait 100\nkey e\nkey y\n", options);
+    EXPECT_EQ(r.status, 0) << TraceText(r);
+    EXPECT_GE(TraceFind(r, "message Not supported"), 0) << TraceText(r);
+    EXPECT_EQ(TraceFindPrefix(r, "mode 4"), -1) << TraceText(r);
+}
+
+struct FailureCase {
+    const char *name;
+    bool config;
+    std::vector<std::string> configLines, driverLines, args;
+    int status;
+    std::string err;                    // "DIR" stands for the run's directory
+};
+
+class StartupFailure : public Viewer, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(StartupFailure, ReportsAndExits)
+{
+    const FailureCase &c = GetParam();
+    WriteFile(dir + "/HEADLESS.drv", "backend = headless\n");
+    RunOptions options;
+    options.config = c.config;
+    options.configLines = c.configLines;
+    options.driverLines = c.driverLines;
+    for (std::string &line : options.configLines)
+        for (size_t at; (at = line.find("DIR")) != std::string::npos;)
+            line.replace(at, 3, dir);
+    std::vector<std::string> args = c.args;
+    args.push_back(SharedGif("hat.gif"));
+    std::string err = c.err;
+    for (size_t at; (at = err.find("DIR")) != std::string::npos;)
+        err.replace(at, 3, dir);
+
+    RunResult r = Run(args, EXIT_KEYS, options);
+    EXPECT_EQ(r.status, c.status) << TraceText(r);
+    EXPECT_EQ(r.err, err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(TraceFindPrefix(r, "mode "), -1) << TraceText(r);
+    EXPECT_FALSE(FileExists(dir + "/lumorama.log"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StartupFailure, testing::Values(
+    FailureCase{"MissingDriver", false, {}, {}, {}, 1, "Missing BGI driver DIR/SVGA256.bgi\n"},
+    FailureCase{"ConfiguredDriverMissing", true, {"svga = DIR/NOTHERE.BGI"}, {}, {}, 255,
+                "cannot find BGI file 'DIR/NOTHERE.BGI'\nerror in DIR/lumorama.cfg file\n"},
+    FailureCase{"ConfiguredDriverWithoutBgi", true, {"svga = DIR/HEADLESS.drv"}, {}, {}, 255,
+                "invalid filename DIR/HEADLESS.drv\nSuperVga driver does not have .bgi extension!\n"},
+    FailureCase{"UndefinedSetting", true, {"colours = 256"}, {}, {}, 255,
+                "Undefined setting `colours' in config file `DIR/lumorama.cfg'\n"},
+    FailureCase{"ResolutionNumber", true, {"resol = 5"}, {}, {}, 255,
+                "resolution mumber 5 is not in 0..4\n"},
+    FailureCase{"ResolutionText", true, {"resol = two"}, {}, {}, 255,
+                "resolution mumber `two' is not in 0..4\n"},
+    FailureCase{"NoGraphicsMode", true, {}, {"modes = 1,3"}, {"-2"}, 255, ""}),
+    [](const testing::TestParamInfo<FailureCase> &info) { return info.param.name; });
+
+TEST_F(Viewer, OwnFilesAreFoundWhateverTheirCase)
+{
+    WriteFile(dir + "/LUMORAMA.CFG", "svga = " + dir + "/headless.bgi\nresol = 3\n");
+    RunOptions options;
+    options.config = false;
+    RunResult r = Run({SharedGif("hat.gif")}, EXIT_KEYS, options);
+    EXPECT_EQ(r.status, 0) << TraceText(r);
+    EXPECT_EQ(FirstMode(r), "mode 3 800x600") << TraceText(r);
+}
+
+TEST_F(Viewer, UsageTextThroughTheProgram)
+{
+    RunResult r = Run({"-q", "-h"});
+    EXPECT_EQ(r.status, 1);
+    std::string expected =
+        "\n\n\t\tLumorama Version 1.0, A SuperVGA GIF viewer\n\nUsage:\n" + dir +
+        "/lumorama [-mRESOLUTION] [-c] [-q] [-s] [-dSECS] GIF_file(s)\n\n"
+        "\t    Option -m sets the start up video resolution\n"
+        "\t        RESOLUTION is X by Y, example: 320x200\n"
+        "\t        640x400, 640x480, 800x600 or 1024x768\n"
+        "\t         (or  0, 1, 2, 3 and 4 respectively)\n"
+        "\t    Option -c stops the compression of the colour table\n"
+        "\t    Option -q does a quick start up\n"
+        "\t    Option -s does a quick start up into a slide show\n"
+        "\t    Option -d sets the delay in seconds for a slide show\n\n"
+        "\t        SECS is delay value in seconds example: 5\n"
+        "\t    multiple GIF file names with wildcards are accepted\n\n";
+    EXPECT_EQ(r.err, expected);
+    EXPECT_EQ(TraceFindPrefix(r, "mode "), -1);
+}
+
+TEST_F(Viewer, NoGifFilesHere)
+{
+    RunResult r = Run({});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "\nNo GIF files found! - Use option /? for help\n");
+}
+
+TEST_F(Viewer, OnlyMissingFilesNamed)
+{
+    RunResult r = Run({"missing.gif", "gone/*.gif"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, ": No such file or directory\nfile `missing.gif' not found (or not GIF)\n"
+                     ": No such file or directory\nfile `gone/*.gif' not found (or not GIF)\n");
+    EXPECT_EQ(TraceFindPrefix(r, "mode "), -1);
+    EXPECT_FALSE(FileExists(dir + "/lumorama.log"));
+}
+
+TEST_F(Viewer, StorageErrorIsCopiedFromTheKeptLog)
+{
+    // The buffer file can be made neither in bufpath nor as buffer1.tmp here.
+    mkdir((dir + "/buffer1.tmp").c_str(), 0755);
+    RunOptions options;
+    options.configLines = {"ems = no", "bufpath = " + dir + "/nodir"};
+    RunResult r = Run({SharedGif("hat.gif")}, EXIT_KEYS, options);
+    EXPECT_EQ(r.status, 0) << TraceText(r);
+    EXPECT_NE(r.out.find("AllocBuf: cannot open temporary buffer file\n"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFile(dir + "/lumorama.log"), r.out);
+}
+
+TEST_F(Viewer, InterruptCopiesTheLog)
+{
+    RunResult r = Run({SharedGif("hat.gif")}, "wait 100\nclose\n");
+    EXPECT_EQ(r.status, 0) << TraceText(r);
+    EXPECT_EQ(r.out, "Interrupted!\n");
+    EXPECT_EQ(ReadFile(dir + "/lumorama.log"), "Interrupted!\n");
+}
+
+TEST_F(Viewer, ShellComesBackAtTheSameResolution)
+{
+    RunResult r = Run({"-3", SharedGif("hat.gif")}, "key F9\nwait 100\nkey e\nkey y\n");
+    EXPECT_EQ(r.status, 0) << TraceText(r);
+    EXPECT_EQ(r.err, "\nType  exit  to get back to Lumorama\n");
+    EXPECT_EQ(TraceCount(r, "mode 3 800x600"), 2) << TraceText(r);
+}
+
+}  // namespace

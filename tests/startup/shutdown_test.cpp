@@ -1,0 +1,85 @@
+// The log: copied to the standard output at the end, deleted when empty.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "startup/shutdown.h"
+#include "support/e2e.h"
+
+namespace {
+
+class LogTest : public testing::Test {
+protected:
+    std::string dir, oldDir;
+    void SetUp() override
+    {
+        ResetShutdown();
+        char cwd[4096];
+        oldDir = getcwd(cwd, sizeof cwd) ? cwd : "/tmp";
+        dir = MakeTempDir();
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        ResetShutdown();
+        if (chdir(oldDir.c_str()) != 0)
+            ADD_FAILURE() << "cannot go back to " << oldDir;
+        RemoveTree(dir);
+    }
+    static std::string Copy(bool &ok)
+    {
+        testing::internal::CaptureStdout();
+        ok = CopyLog();
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(LogTest, EmptyLogIsDeleted)
+{
+    OpenLog();
+    EXPECT_TRUE(FileExists("lumorama.log"));
+    EXPECT_NE(logStream, stderr);
+    bool ok = false;
+    EXPECT_EQ(Copy(ok), "");
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(FileExists("lumorama.log"));
+    EXPECT_EQ(logStream, stderr);
+}
+
+TEST_F(LogTest, LogWithLinesIsCopiedAndKept)
+{
+    WriteFile("lumorama.log", "old run\n");
+    OpenLog();                                  // emptied
+    std::fprintf(logStream, "AllocBuf: cannot open temporary buffer file\n");
+    bool ok = false;
+    EXPECT_EQ(Copy(ok), "AllocBuf: cannot open temporary buffer file\n");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(ReadFile("lumorama.log"), "AllocBuf: cannot open temporary buffer file\n");
+}
+
+TEST_F(LogTest, NoLogOfThisRunLeavesOldFilesAlone)
+{
+    WriteFile("lumorama.log", "");
+    bool ok = false;
+    EXPECT_EQ(Copy(ok), "");
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(FileExists("lumorama.log"));
+}
+
+TEST_F(LogTest, UncreatableLogFallsBackToStderrAndCannotBeReopened)
+{
+    mkdir("lumorama.log", 0755);                // in the way of the file
+    OpenLog();
+    EXPECT_EQ(logStream, stderr);
+    bool ok = true;
+    EXPECT_EQ(Copy(ok), "");
+    EXPECT_FALSE(ok);
+    struct stat st;
+    EXPECT_EQ(stat("lumorama.log", &st), 0);    // the directory is untouched
+    EXPECT_EXIT({ OpenLog(); CopyLogToOutput(); }, testing::ExitedWithCode(255), "");
+}
+
+}  // namespace
