@@ -247,7 +247,8 @@ W void Restore() {}
 
 // platform inside
 #include "platform/driver.h"
-W DriverConfig driverConfig;
+// driverConfig has its one definition in platform/driver.cpp: a weak copy of an object
+// with a destructor would be constructed and destroyed twice.
 W bool DriverLoad(const std::string &) { return false; }
 W bool DriverEnterMode(int, int, int) { return true; }
 W void DriverLeaveGraphics() {}

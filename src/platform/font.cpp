@@ -166,8 +166,9 @@ const StrokeGlyph &GlyphFor(const StrokeFont &font, char c)
     return font.glyphs[index];
 }
 
-// Columns are floored so that every stroke stays left of the rounded-up advance;
-// rows are rounded.
+// Columns are floored, and a text is one column wider than its floored advance, so
+// that every stroke stays inside it even where a glyph touches its right bound; rows
+// are rounded.
 int Column(long units, Scale s)
 {
     return FloorDiv(units * s.x, 1000);
@@ -206,7 +207,7 @@ int FontTextWidth(int font, int size, const char *text)
         const StrokeGlyph &g = GlyphFor(f, *c);
         units += g.right - g.left;
     }
-    return -FloorDiv(-units * ScaleFor(font, size).x, 1000);
+    return units > 0 ? Column(units, ScaleFor(font, size)) + 1 : 0;
 }
 
 int FontTextHeight(int font, int size)

@@ -107,6 +107,21 @@ uint8_t *Row(Coord y)
     return &graphics.pixels[size_t(y) * size_t(graphics.width)];
 }
 
+// Eight bytes at a time: the exclusive-or of image rows is as hot as their copy.
+void XorBytes(uint8_t *target, const uint8_t *source, size_t count)
+{
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, target + i, 8);
+        std::memcpy(&b, source + i, 8);
+        a ^= b;
+        std::memcpy(target + i, &a, 8);
+    }
+    for (; i < count; ++i)
+        target[i] ^= source[i];
+}
+
 // One row of pixels from x0 to x1, cut to the clip box.
 void Span(const Box &clip, Coord y, Coord x0, Coord x1, uint8_t colour, int mode)
 {
@@ -739,8 +754,7 @@ void putimage(int left, int top, const void *bitmap, int op)
         const uint8_t *source = in + size_t(row - y) * size_t(w) + size_t(r.left - x);
         uint8_t *target = Row(row) + r.left;
         if (op == XOR_PUT)
-            for (size_t i = 0; i < count; ++i)
-                target[i] ^= source[i];
+            XorBytes(target, source, count);
         else
             std::memcpy(target, source, count);
     }

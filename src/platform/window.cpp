@@ -44,12 +44,6 @@ static int ScaleToFit(int width, int height)
 
 static bool CreateWindow(int width, int height)
 {
-    if (!win.videoUp) {
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return false;
-        win.videoUp = true;
-    }
     if (!win.window) {
         win.window = SDL_CreateWindow("Lumorama", SDL_WINDOWPOS_CENTERED,
                                       SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN);
@@ -64,7 +58,16 @@ static bool CreateWindow(int width, int height)
 
 bool WindowEnterMode(int width, int height)
 {
-    if (!CreateWindow(width, height)) {
+    if (!win.videoUp) {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            std::fprintf(stderr, "lumorama: cannot open the window: %s\n", SDL_GetError());
+            return false;
+        }
+        win.videoUp = true;
+    }
+    int scale = ScaleToFit(width, height);
+    if (!CreateWindow(width * scale, height * scale)) {
         std::fprintf(stderr, "lumorama: cannot open the window: %s\n", SDL_GetError());
         return false;
     }
@@ -81,7 +84,6 @@ bool WindowEnterMode(int width, int height)
         win.width = width;
         win.height = height;
     }
-    int scale = ScaleToFit(width, height);
     SDL_SetWindowSize(win.window, width * scale, height * scale);
     SDL_SetWindowPosition(win.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     SDL_ShowWindow(win.window);

@@ -29,6 +29,7 @@ static int ParseOptions(int argc, char **argv)
 // The first name is decoded in the foreground; the others wait until they are shown.
 static void EnterImages()
 {
+    lastError = ERR_NONE;
     ImageRecord *first = LoadGif(fileList.names[0], 0);
     if (!first) {
         ShowMessage(errorTexts[lastError < 8 ? int(lastError) : int(ERR_MISC)]);

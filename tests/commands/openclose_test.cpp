@@ -87,10 +87,12 @@ TEST_F(OpenCloseTest, RefusedNamesChangeNothing)
         EXPECT_EQ(OpenTyped(c.typed), c.result) << c.typed;
         EXPECT_EQ(imageTable.count, 2) << c.typed;
         EXPECT_EQ(imageTable.current, 1) << c.typed;
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(Count(c.message), before + 1) << c.typed;
-        if (std::strcmp(c.typed, "missing.gif") == 0)
+        }
+        if (std::strcmp(c.typed, "missing.gif") == 0) {
             EXPECT_EQ(lastError, 0) << "\"Not found\" is not followed by \"Cannot open\"";
+        }
     }
 }
 

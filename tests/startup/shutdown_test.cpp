@@ -1,11 +1,13 @@
 // The log: copied to the standard output at the end, deleted when empty.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "platform/platform.h"
 #include "startup/shutdown.h"
 #include "support/e2e.h"
 
@@ -80,6 +82,50 @@ TEST_F(LogTest, UncreatableLogFallsBackToStderrAndCannotBeReopened)
     struct stat st;
     EXPECT_EQ(stat("lumorama.log", &st), 0);    // the directory is untouched
     EXPECT_EXIT({ OpenLog(); CopyLogToOutput(); }, testing::ExitedWithCode(255), "");
+}
+
+TEST_F(LogTest, InterruptWritesToTheLogAndEndsWithZero)
+{
+    EXPECT_EXIT(
+        {
+            OpenLog();
+            InstallSignalHandlers();
+            raise(SIGINT);
+            PlatformCheckInterrupt();
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadFile("lumorama.log"), "Interrupted!\n");
+}
+
+TEST_F(LogTest, InterruptBeforeTheLogReportsOnStderr)
+{
+    EXPECT_EXIT(
+        {
+            InstallSignalHandlers();
+            raise(SIGTERM);
+            PlatformCheckInterrupt();
+        },
+        testing::ExitedWithCode(0), "^Interrupted!\n$");
+    EXPECT_FALSE(FileExists("lumorama.log"));
+}
+
+TEST_F(LogTest, FatalSignalReportsItsNameAndEndsWithOne)
+{
+    struct Case {
+        int number;
+        const char *report;
+    } cases[] = {{SIGSEGV, "^SEGV: [^\n]+\n$"}, {SIGFPE, "^FPE: "}, {SIGILL, "^ILL: "},
+                 {SIGABRT, "^ABRT: "}};
+    for (const Case &c : cases) {
+        EXPECT_EXIT(
+            {
+                OpenLog();
+                InstallSignalHandlers();
+                raise(c.number);
+            },
+            testing::ExitedWithCode(1), c.report);
+        EXPECT_FALSE(FileExists("lumorama.log")) << c.report;   // empty: deleted
+    }
 }
 
 }  // namespace

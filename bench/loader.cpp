@@ -1,0 +1,125 @@
+// The foreground load of a 3000 x 3000 picture with 256 colours next to giflib's own
+// decoding of the same file, and one redraw of its bottom at 1024 x 768.
+#include <benchmark/benchmark.h>
+#include <gif_lib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/platform.h"
+#include "startup/settings.h"
+#include "startup/video.h"
+#include "store/images.h"
+#include "store/rowstore.h"
+#include "view/loader.h"
+#include "view/view.h"
+
+namespace {
+
+constexpr int SIDE = 3000;
+
+std::string benchFile;
+
+// Smooth shading with noise, like a dithered photo; 16 of the 256 table entries repeat
+// others, so the colour table is compressed and every pixel translated.
+bool MakePicture(const std::string &path)
+{
+    int error = 0;
+    GifFileType *out = EGifOpenFileName(path.c_str(), false, &error);
+    if (!out)
+        return false;
+    ColorMapObject *map = GifMakeMapObject(256, nullptr);
+    for (int i = 0; i < 256; i++) {
+        int c = i < 240 ? i : i - 240;
+        map->Colors[i] = GifColorType{uint8_t(c), uint8_t(255 - c), uint8_t(c * 7)};
+    }
+    bool ok = EGifPutScreenDesc(out, SIDE, SIDE, 8, 0, map) == GIF_OK &&
+              EGifPutImageDesc(out, 0, 0, SIDE, SIDE, false, nullptr) == GIF_OK;
+    std::vector<GifPixelType> row(SIDE);
+    unsigned seed = 12345;
+    for (int y = 0; ok && y < SIDE; y++) {
+        for (int x = 0; x < SIDE; x++) {
+            seed = seed * 1103515245u + 12345u;
+            row[x] = GifPixelType((x / 12 + y / 12 + (seed >> 16) % 6) % 256);
+        }
+        ok = EGifPutLine(out, row.data(), SIDE) == GIF_OK;
+    }
+    EGifCloseFile(out, &error);
+    GifFreeMapObject(map);
+    return ok;
+}
+
+bool Setup()
+{
+    static bool done, ok;
+    if (done)
+        return ok;
+    done = true;
+    benchFile = "/tmp/lumorama-bench-" + std::to_string(getpid()) + ".gif";
+    PlatformUseHeadless(nullptr);
+    ok = MakePicture(benchFile) && GraphicsOpenMode(4) && InitBuf(settings.storageKind) == 0;
+    screenWidth = uint16_t(getmaxx() + 1);
+    screenHeight = uint16_t(getmaxy() + 1);
+    return ok;
+}
+
+void BM_GiflibDecode(benchmark::State &state)
+{
+    if (!Setup())
+        return state.SkipWithError("no test picture");
+    for (auto _ : state) {
+        int error = 0;
+        GifFileType *gif = DGifOpenFileName(benchFile.c_str(), &error);
+        if (!gif || DGifSlurp(gif) != GIF_OK)
+            return state.SkipWithError("giflib failed");
+        benchmark::DoNotOptimize(gif->SavedImages[0].RasterBits);
+        DGifCloseFile(gif, &error);
+    }
+    state.SetItemsProcessed(state.iterations() * SIDE * SIDE);
+}
+BENCHMARK(BM_GiflibDecode)->Unit(benchmark::kMillisecond);
+
+void BM_LoadGifForeground(benchmark::State &state)
+{
+    if (!Setup())
+        return state.SkipWithError("no test picture");
+    for (auto _ : state) {
+        ImageRecord *record = LoadGif(benchFile.c_str(), 0);
+        if (!record)
+            return state.SkipWithError("load failed");
+        state.PauseTiming();
+        ReleaseImage(record);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * SIDE * SIDE);
+}
+BENCHMARK(BM_LoadGifForeground)->Unit(benchmark::kMillisecond);
+
+void BM_DrawViewBottom(benchmark::State &state)
+{
+    if (!Setup())
+        return state.SkipWithError("no test picture");
+    ImageRecord *record = LoadGif(benchFile.c_str(), 0);
+    if (!record)
+        return state.SkipWithError("load failed");
+    for (auto _ : state)
+        DrawView(record, 0, SIDE);          // clamped to the last rows every time
+    ReleaseImage(record);
+}
+BENCHMARK(BM_DrawViewBottom)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    CloseBuf();
+    if (!benchFile.empty())
+        std::remove(benchFile.c_str());
+    return 0;
+}

@@ -1,0 +1,255 @@
+// The expanded-memory manager. Logical pages live in 16 KB blocks of ordinary memory
+// that are allocated the first time a page has to keep data, so a large pool costs
+// nothing until it is used. The page frame is real memory: mapping a logical page into
+// a physical page copies the page in, after writing back the page that was there.
+// Mapping the page a physical page already shows copies nothing, so a caller that maps
+// the same run again and again pays only for its own copy.
+#include "platform/emm.h"
+
+#include <cstdlib>
+#include <cstring>
+
+constexpr int EMM_HANDLES = 64;             // handle 0 stands for the system, as in LIM 4.0
+constexpr uint16_t EMM_FRAME_SEGMENT = 0xE000;
+constexpr uint16_t UNMAP_PAGE = 0xFFFF;
+
+enum EmmCode : uint8_t {
+    EMM_OK = 0x00,
+    EMM_SOFTWARE = 0x80,
+    EMM_BAD_HANDLE = 0x83,
+    EMM_BAD_FUNCTION = 0x84,
+    EMM_NO_HANDLES = 0x85,
+    EMM_TOO_MANY_PAGES = 0x87,              // more than the pool holds
+    EMM_NOT_ENOUGH_FREE = 0x88,             // more than is unallocated
+    EMM_ZERO_PAGES = 0x89,
+    EMM_LOGICAL_RANGE = 0x8A,
+    EMM_PHYSICAL_RANGE = 0x8B,
+};
+
+struct EmmHandle {
+    bool used;
+    uint16_t pageCount;
+    uint8_t **pages;                        // pageCount entries; none until written back
+};
+
+struct EmmSlot {
+    int handle;                             // 0: nothing mapped
+    uint16_t page;
+};
+
+struct EmmState {
+    int totalPages = -1;                    // -1: LUMORAMA_EMS_PAGES not read yet
+    int freePages;
+    EmmHandle handles[EMM_HANDLES];
+    EmmSlot slots[EMM_PHYSICAL_PAGES];
+    long calls;
+    long committed;
+};
+
+static EmmState emm;
+alignas(64) static uint8_t frame[EMM_PHYSICAL_PAGES * EMM_PAGE_BYTES];
+
+static int PagesFromEnvironment()
+{
+    const char *text = std::getenv("LUMORAMA_EMS_PAGES");
+    if (!text || !*text)
+        return EMM_DEFAULT_PAGES;
+    char *end = nullptr;
+    long pages = std::strtol(text, &end, 10);
+    if (*end || pages < 0)
+        return EMM_DEFAULT_PAGES;
+    return pages > EMM_MAX_PAGES ? EMM_MAX_PAGES : int(pages);
+}
+
+static void Configure()
+{
+    if (emm.totalPages >= 0)
+        return;
+    emm.totalPages = PagesFromEnvironment();
+    emm.freePages = emm.totalPages;
+}
+
+bool EmmInstalled()
+{
+    Configure();
+    return emm.totalPages > 0;
+}
+
+uint8_t *EmmPageFrame()
+{
+    return EmmInstalled() ? frame : nullptr;
+}
+
+static void WriteBack(int physical)
+{
+    EmmSlot &slot = emm.slots[physical];
+    if (!slot.handle)
+        return;
+    uint8_t *&store = emm.handles[slot.handle].pages[slot.page];
+    if (!store) {
+        store = static_cast<uint8_t *>(std::malloc(EMM_PAGE_BYTES));
+        if (!store)
+            std::abort();                   // the pool promised this page
+        emm.committed++;
+    }
+    std::memcpy(store, frame + physical * EMM_PAGE_BYTES, EMM_PAGE_BYTES);
+    slot.handle = 0;
+}
+
+// A logical page shows in one physical page at a time: mapping it into a second one
+// takes it out of the first, so no two copies of it can drift apart.
+static void MapPage(int physical, int handle, uint16_t page)
+{
+    EmmSlot &slot = emm.slots[physical];
+    if (slot.handle == handle && slot.page == page)
+        return;
+    for (int i = 0; i < EMM_PHYSICAL_PAGES; i++)
+        if (i != physical && emm.slots[i].handle == handle && emm.slots[i].page == page)
+            WriteBack(i);
+    WriteBack(physical);
+    const uint8_t *store = emm.handles[handle].pages[page];
+    uint8_t *window = frame + physical * EMM_PAGE_BYTES;
+    if (store)
+        std::memcpy(window, store, EMM_PAGE_BYTES);
+    else
+        std::memset(window, 0, EMM_PAGE_BYTES);
+    slot.handle = handle;
+    slot.page = page;
+}
+
+static bool ValidHandle(uint16_t handle)
+{
+    return handle > 0 && handle < EMM_HANDLES && emm.handles[handle].used;
+}
+
+static uint8_t Allocate(EmmRegisters &regs)
+{
+    int count = regs.bx;
+    if (count == 0)
+        return EMM_ZERO_PAGES;
+    if (count > emm.totalPages)
+        return EMM_TOO_MANY_PAGES;
+    if (count > emm.freePages)
+        return EMM_NOT_ENOUGH_FREE;
+    int handle = 1;
+    while (handle < EMM_HANDLES && emm.handles[handle].used)
+        handle++;
+    if (handle == EMM_HANDLES)
+        return EMM_NO_HANDLES;
+    uint8_t **pages = static_cast<uint8_t **>(std::calloc(size_t(count), sizeof(uint8_t *)));
+    if (!pages)
+        return EMM_SOFTWARE;
+    emm.handles[handle] = EmmHandle{true, uint16_t(count), pages};
+    emm.freePages -= count;
+    regs.dx = uint16_t(handle);
+    return EMM_OK;
+}
+
+static uint8_t Map(EmmRegisters &regs)
+{
+    int physical = regs.ax & 0xFF;
+    if (!ValidHandle(regs.dx))
+        return EMM_BAD_HANDLE;
+    if (physical >= EMM_PHYSICAL_PAGES)
+        return EMM_PHYSICAL_RANGE;
+    if (regs.bx == UNMAP_PAGE) {
+        WriteBack(physical);
+        return EMM_OK;
+    }
+    if (regs.bx >= emm.handles[regs.dx].pageCount)
+        return EMM_LOGICAL_RANGE;
+    MapPage(physical, regs.dx, regs.bx);
+    return EMM_OK;
+}
+
+static void ReleaseHandle(int handle)
+{
+    EmmHandle &h = emm.handles[handle];
+    for (EmmSlot &slot : emm.slots)
+        if (slot.handle == handle)
+            slot.handle = 0;                // its data goes with the handle
+    for (int i = 0; i < h.pageCount; i++)
+        if (h.pages[i]) {
+            std::free(h.pages[i]);
+            emm.committed--;
+        }
+    std::free(h.pages);
+    emm.freePages += h.pageCount;
+    h = EmmHandle{};
+}
+
+static uint8_t Deallocate(EmmRegisters &regs)
+{
+    if (!ValidHandle(regs.dx))
+        return EMM_BAD_HANDLE;
+    ReleaseHandle(regs.dx);
+    return EMM_OK;
+}
+
+void EmmCall(EmmRegisters &regs)
+{
+    emm.calls++;
+    uint8_t function = uint8_t(regs.ax >> 8);
+    uint8_t code = EMM_OK;
+    if (!EmmInstalled()) {
+        regs.ax = uint16_t(EMM_SOFTWARE << 8 | (regs.ax & 0xFF));
+        return;
+    }
+    switch (function) {
+    case 0x40:                              // status
+        break;
+    case 0x41:                              // page frame segment
+        regs.bx = EMM_FRAME_SEGMENT;
+        break;
+    case 0x42:                              // unallocated and total pages
+        regs.bx = uint16_t(emm.freePages);
+        regs.dx = uint16_t(emm.totalPages);
+        break;
+    case 0x43:
+        code = Allocate(regs);
+        break;
+    case 0x44:
+        code = Map(regs);
+        break;
+    case 0x45:
+        code = Deallocate(regs);
+        break;
+    case 0x46:                              // version 4.0 in AL
+        regs.ax = 0x0040;
+        return;
+    default:
+        code = EMM_BAD_FUNCTION;
+        break;
+    }
+    regs.ax = uint16_t(code << 8 | (regs.ax & 0xFF));
+}
+
+void ResetEmm(int pages)
+{
+    for (int i = 1; i < EMM_HANDLES; i++)
+        if (emm.handles[i].used)
+            ReleaseHandle(i);
+    emm = EmmState();
+    std::memset(frame, 0, sizeof frame);
+    if (pages >= 0) {
+        emm.totalPages = pages > EMM_MAX_PAGES ? EMM_MAX_PAGES : pages;
+        emm.freePages = emm.totalPages;
+    }
+}
+
+long EmmCallCount()
+{
+    return emm.calls;
+}
+
+int EmmMappedPage(int physical)
+{
+    if (physical < 0 || physical >= EMM_PHYSICAL_PAGES || !emm.slots[physical].handle)
+        return -1;
+    return emm.slots[physical].page;
+}
+
+long EmmCommittedPages()
+{
+    return emm.committed;
+}

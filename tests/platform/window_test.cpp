@@ -1,0 +1,264 @@
+// The window driver under a virtual X server: the window's size and scale, the picture
+// it shows against a headless snapshot of the same drawing, a mode switch, keys and
+// Ctrl+C. Skipped where Xvfb, xdotool or ImageMagick's import are missing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include "support/e2e.h"
+#include "support/fixtures.h"
+
+namespace {
+
+std::string DemoPath()
+{
+    std::string bin = LUMORAMA_BIN;
+    return bin.substr(0, bin.rfind('/')) + "/kernel_demo";
+}
+
+bool OnPath(const char *program)
+{
+    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+std::string Capture(const std::string &command)
+{
+    std::string out;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+// A child process whose standard output we read line by line.
+struct Child {
+    pid_t pid = -1;
+    int out = -1;
+    std::string pending;
+};
+
+Child Start(const std::vector<std::string> &argv, int extraFd = -1)
+{
+    int pipeFds[2];
+    Child child;
+    if (pipe(pipeFds) != 0)
+        return child;
+    child.pid = fork();
+    if (child.pid == 0) {
+        close(pipeFds[0]);
+        dup2(pipeFds[1], extraFd >= 0 ? extraFd : 1);
+        if (extraFd >= 0) {
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        std::vector<char *> args;
+        for (const std::string &a : argv)
+            args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    child.out = pipeFds[0];
+    return child;
+}
+
+// The next line of the child's output, or "" after timeoutMs.
+std::string ReadLine(Child &child, int timeoutMs = 10000)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        size_t newline = child.pending.find('\n');
+        if (newline != std::string::npos) {
+            std::string line = child.pending.substr(0, newline);
+            child.pending.erase(0, newline + 1);
+            return line;
+        }
+        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                           deadline - std::chrono::steady_clock::now())
+                           .count());
+        pollfd p = {child.out, POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, left) <= 0)
+            return "";
+        char buffer[256];
+        ssize_t n = read(child.out, buffer, sizeof buffer);
+        if (n <= 0)
+            return "";
+        child.pending.append(buffer, size_t(n));
+    }
+}
+
+// The exit status, or -1 when the child did not end within timeoutMs (it is killed).
+int Finish(Child &child, int timeoutMs = 10000)
+{
+    int status = 0;
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+        if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
+            close(child.out);
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(child.pid, SIGKILL);
+    waitpid(child.pid, &status, 0);
+    close(child.out);
+    return -1;
+}
+
+struct Rgb {
+    int width = 0, height = 0;
+    std::vector<uint8_t> data;
+};
+
+bool ReadPpm(const std::string &text, Rgb &image)
+{
+    std::istringstream in(text);
+    std::string magic;
+    int maximum = 0;
+    in >> magic >> image.width >> image.height >> maximum;
+    in.get();
+    if (magic != "P6" || maximum != 255)
+        return false;
+    image.data.resize(size_t(image.width) * image.height * 3);
+    in.read(reinterpret_cast<char *>(image.data.data()), std::streamsize(image.data.size()));
+    return bool(in);
+}
+
+struct Geometry { int x = 0, y = 0, width = 0, height = 0; };
+
+Geometry WindowGeometry(const std::string &id)
+{
+    Geometry g;
+    std::istringstream in(Capture("xdotool getwindowgeometry --shell " + id));
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        int value = std::atoi(line.c_str() + eq + 1);
+        std::string key = line.substr(0, eq);
+        if (key == "X") g.x = value;
+        if (key == "Y") g.y = value;
+        if (key == "WIDTH") g.width = value;
+        if (key == "HEIGHT") g.height = value;
+    }
+    return g;
+}
+
+// Screen pixels of the window that differ from the snapshot shown at scale.
+long Mismatches(const Rgb &screen, const Geometry &g, const Picture &picture, int scale)
+{
+    long wrong = 0;
+    for (int y = 0; y < picture.height * scale; y++)
+        for (int x = 0; x < picture.width * scale; x++) {
+            int sx = g.x + x, sy = g.y + y;
+            if (sx < 0 || sy < 0 || sx >= screen.width || sy >= screen.height) {
+                wrong++;
+                continue;
+            }
+            const uint8_t *got = &screen.data[(size_t(sy) * screen.width + sx) * 3];
+            int index = picture.pixels[size_t(y / scale) * picture.width + x / scale];
+            const uint8_t *want = &picture.palette[size_t(index) * 3];
+            wrong += got[0] != want[0] || got[1] != want[1] || got[2] != want[2];
+        }
+    return wrong;
+}
+
+// Screenshots until the window shows the picture (the server may lag a little).
+long SettledMismatches(const std::string &id, const Picture &picture, int scale,
+                       const std::string &keepAs)
+{
+    long wrong = -1;
+    for (int attempt = 0; attempt < 30 && wrong != 0; attempt++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Rgb screen;
+        std::string shot = Capture("import -window root -depth 8 ppm:-");
+        if (!ReadPpm(shot, screen))
+            continue;
+        wrong = Mismatches(screen, WindowGeometry(id), picture, scale);
+        if (wrong != 0 || attempt == 0)
+            WriteFile(keepAs, shot);
+    }
+    return wrong;
+}
+
+const char *const demoScript = "wait 100\nsnap a\nkey m\nwait 100\nsnap b\nkey ESC\n";
+
+TEST(WindowDriver, ShowsTheHeadlessPictureAtTheLargestScaleAndTakesKeys)
+{
+    for (const char *tool : {"Xvfb", "xdotool", "import"})
+        if (!OnPath(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    std::string dir = MakeTempDir();
+
+    // The same drawing, headless: modes 0 and 4 (320x200, then 1024x768).
+    WriteFile(dir + "/DEMO.bgi", "backend = headless\nscript = " + dir + "/script.txt\n"
+                                 "snapshots = " + dir + "\n");
+    WriteFile(dir + "/script.txt", demoScript);
+    Child headless = Start({DemoPath(), dir, "0", "4"});
+    while (!ReadLine(headless).empty()) {
+    }
+    ASSERT_EQ(Finish(headless), 0);
+    Picture small, large;
+    ASSERT_TRUE(ReadGifPicture(dir + "/a.gif", small));
+    ASSERT_TRUE(ReadGifPicture(dir + "/b.gif", large));
+    ASSERT_EQ(small.width, 320);
+    ASSERT_EQ(large.width, 1024);
+
+    Child xvfb = Start({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
+                        "tcp"}, 3);
+    std::string display = ReadLine(xvfb);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    setenv("DISPLAY", (":" + display).c_str(), 1);
+    WriteFile(dir + "/DEMO.bgi", "backend = window\n");
+    Child window = Start({DemoPath(), dir, "0", "4"});
+    EXPECT_EQ(ReadLine(window), "ready 320 200");
+    std::string id = Capture("xdotool search --sync --name '^Lumorama$'");
+    id = id.substr(0, id.find('\n'));
+    ASSERT_FALSE(id.empty());
+
+    // 320x200 at scale 4 fills the 1280 x 1024 screen's width.
+    Geometry g = WindowGeometry(id);
+    EXPECT_EQ(g.width, 1280);
+    EXPECT_EQ(g.height, 800);
+    EXPECT_EQ(SettledMismatches(id, small, 4, dir + "/window-320.ppm"), 0);
+
+    // The mode switch resizes the window: 1024x768 fits only at scale 1.
+    Capture("xdotool windowfocus --sync " + id + " key m");
+    EXPECT_EQ(ReadLine(window), "key 109 50");
+    EXPECT_EQ(ReadLine(window), "ready 1024 768");
+    g = WindowGeometry(id);
+    EXPECT_EQ(g.width, 1024);
+    EXPECT_EQ(g.height, 768);
+    EXPECT_EQ(SettledMismatches(id, large, 1, dir + "/window-1024.ppm"), 0);
+
+    Capture("xdotool windowfocus --sync " + id + " key shift+a F1 ctrl+s alt+x Return");
+    for (const char *expected : {"key 65 30", "key 0 59", "key 19 31", "key 0 45", "key 13 28"})
+        EXPECT_EQ(ReadLine(window), expected);
+    Capture("xdotool key ctrl+c");
+    EXPECT_EQ(ReadLine(window), "interrupted");
+    EXPECT_EQ(Finish(window), 0);
+
+    kill(xvfb.pid, SIGTERM);
+    Finish(xvfb);
+    unsetenv("DISPLAY");
+    RemoveTree(dir);
+}
+
+}  // namespace

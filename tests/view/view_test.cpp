@@ -1,0 +1,284 @@
+#include "view/harness.h"
+
+#include <algorithm>
+
+#include "ui/input.h"
+
+namespace {
+
+struct LayoutCase {
+    int mode;
+    int titleHeight, largestWidth, viewTop;
+};
+
+TEST_F(ScreenTest, LayoutAtEveryScreenSize)
+{
+    const LayoutCase cases[] = {
+        {0, 7, 256, 10}, {1, 14, 512, 17}, {2, 16, 512, 19}, {3, 21, 640, 24}, {4, 26, 819, 29},
+    };
+    ImageRecord record{};
+    record.colours = 2;
+    for (const LayoutCase &c : cases) {
+        OpenScreen(c.mode);
+        EXPECT_EQ(TitleHeight(), c.titleHeight) << "mode " << c.mode;
+        EXPECT_EQ(LargestViewWidth(), c.largestWidth) << "mode " << c.mode;
+        EXPECT_EQ(DrawViewFrame(2000, 2000, "x.gif", &record), 0);
+        EXPECT_EQ(viewLeft, 3);
+        EXPECT_EQ(viewTop, c.viewTop) << "mode " << c.mode;
+        EXPECT_EQ(viewWidth, c.largestWidth) << "mode " << c.mode;
+        EXPECT_EQ(viewLastRow, screenHeight - c.viewTop - 2 - 1) << "mode " << c.mode;
+    }
+}
+
+TEST_F(ScreenTest, LargePictureIsCutToTheScreen)
+{
+    ImageRecord record{};
+    record.colours = 2;
+    OpenScreen(2);
+    EXPECT_EQ(DrawViewFrame(640, 480, "big.gif", &record), 0);
+    EXPECT_EQ(viewWidth, 512);
+    EXPECT_EQ(viewLastRow, 458);
+    const uint8_t frame = brightestColour;
+    EXPECT_EQ(ScreenAt(515, 300), frame);       // right edge
+    EXPECT_EQ(ScreenAt(300, 478), frame);       // bottom edge
+    EXPECT_EQ(ScreenAt(525, 300), 0);
+    EXPECT_EQ(DrawViewFrame(640, 461, "tall.gif", &record), 0);
+    EXPECT_EQ(viewLastRow, 460);                // 461 + 19 is not above 480
+}
+
+// Brightest pixels of the title bar right of x.
+int TitlePixelsBeyond(int x)
+{
+    int count = 0;
+    for (int y = 3; y < 2 + TitleHeight(); y++)
+        for (int px = x; px < screenWidth; px++)
+            count += ScreenAt(px, y) == brightestColour;
+    return count;
+}
+
+// The colour of a column of the strip where the title does not cover it.
+int StripColour(int x)
+{
+    for (int y = 3; y <= 1 + TitleHeight(); y++)
+        if (ScreenAt(x, y) != brightestColour && ScreenAt(x, y) != 0)
+            return ScreenAt(x, y);
+    return -1;
+}
+
+TEST_F(ScreenTest, SmallPictureFrameAndCutTitle)
+{
+    settextstyle(SMALL_FONT, HORIZ_DIR, 4);
+    ImageRecord record{};
+    record.colours = 4;
+    record.paletteBase = 252;
+    const char *name = "a-rather-long-file-name-for-a-title.gif";
+    EXPECT_EQ(DrawViewFrame(100, 50, name, &record), 0);
+    EXPECT_EQ(viewWidth, 100);
+    EXPECT_EQ(viewLastRow, 49);
+    EXPECT_EQ(ScreenAt(103, 40), brightestColour);
+    EXPECT_EQ(ScreenAt(60, 69), brightestColour);
+    EXPECT_EQ(ScreenAt(2, 60), brightestColour);
+    EXPECT_EQ(ScreenAt(108, 40), 0);
+    EXPECT_EQ(ScreenAt(60, 73), 0);
+    EXPECT_EQ(TitlePixelsBeyond(12 + 100), 0);
+    // The colour strip: four stripes of trunc(98 / 4 + 1) = 25 lines from x = 3.
+    EXPECT_EQ(StripColour(3), 252);
+    EXPECT_EQ(StripColour(27), 252);
+    EXPECT_EQ(StripColour(28), 253);
+    EXPECT_EQ(StripColour(102), 255);
+    EXPECT_EQ(StripColour(104), -1);
+
+    cleardevice();
+    DrawViewFrame(600, 50, name, &record);
+    EXPECT_GT(TitlePixelsBeyond(12 + 100), 0);  // the same title uncut
+}
+
+TEST_F(ScreenTest, FullScreenHasNoFrame)
+{
+    settings.fullScreen = true;
+    OpenScreen(4);
+    ImageRecord record{};
+    record.colours = 2;
+    EXPECT_EQ(DrawViewFrame(1024, 768, "full.gif", &record), 1);
+    EXPECT_EQ(viewLeft, 0);
+    EXPECT_EQ(viewTop, 0);
+    EXPECT_EQ(viewWidth, 1023);
+    EXPECT_EQ(viewLastRow, 767);
+    const uint8_t *pixels = GraphicsPixels();
+    EXPECT_EQ(std::count(pixels, pixels + 1024 * 768, 0), 1024 * 768);
+}
+
+struct DrawTest : ViewTest {
+    ImageRecord *record = nullptr;
+
+    void TearDown() override
+    {
+        if (record)
+            ReleaseImage(record);
+        ViewTest::TearDown();
+    }
+
+    // The image row shown on screen row sy of the view (pixel(x, y) = y).
+    int RowShown(int sy) { return ScreenAt(viewLeft, viewTop + sy); }
+};
+
+struct ScrollCase {
+    int scrollY, firstRow;
+};
+
+TEST_F(DrawTest, ScrollingSkipsOneRowLessThanTheOrigin)
+{
+    record = StoreImage(512, 300, [](int, int y) { return y % 256; });
+    const ScrollCase cases[] = {{0, 0}, {1, 0}, {10, 9}, {64, 63}, {70, 69}};
+    for (const ScrollCase &c : cases) {
+        ResetScroll();
+        ASSERT_EQ(DrawView(record, 0, c.scrollY), 0);
+        EXPECT_EQ(scrollY, c.scrollY);
+        EXPECT_EQ(RowShown(0), c.firstRow) << "scrollY " << c.scrollY;
+        EXPECT_EQ(RowShown(100), c.firstRow + 100) << "scrollY " << c.scrollY;
+    }
+}
+
+TEST_F(DrawTest, ScrollStopsAtTheBottomAndRightEdges)
+{
+    record = StoreImage(700, 600, [](int x, int y) { return (x + y) % 256; });
+    ASSERT_EQ(DrawView(record, 5000, 5000), 0);
+    EXPECT_EQ(scrollY, 600 - viewLastRow);
+    EXPECT_EQ(scrollX, 700 - 512);
+    EXPECT_EQ(ScreenAt(viewLeft + 511, viewTop + viewLastRow), (699 + 599) % 256);
+    ASSERT_EQ(DrawView(record, -9000, -9000), 0);
+    EXPECT_EQ(scrollX, 0);
+    EXPECT_EQ(scrollY, 0);
+}
+
+TEST_F(DrawTest, MagnifiedRowsRepeatEveryPixel)
+{
+    record = StoreImage(200, 150, [](int x, int y) { return (x * 7 + y * 3) % 256; });
+    zoomFactor = 2;
+    ASSERT_EQ(DrawView(record, 0, 0), 0);
+    EXPECT_EQ(viewWidth, 400);
+    EXPECT_EQ(viewLastRow, 299);
+    for (int sy = 0; sy < viewLastRow; sy += 37)
+        for (int sx = 0; sx < viewWidth; sx += 13)
+            ASSERT_EQ(ScreenAt(viewLeft + sx, viewTop + sy), (sx / 2 * 7 + sy / 2 * 3) % 256)
+                << sx << "," << sy;
+}
+
+TEST_F(DrawTest, HalfSizeTakesEvenRowsOfEachBlock)
+{
+    // 640 wide: blocks of 51 rows, so the second block starts again at its row 0.
+    record = StoreImage(640, 200, [](int x, int y) { return (x + y * 5) % 256; });
+    zoomFactor = 0.5f;
+    ASSERT_EQ(DrawView(record, 0, 0), 0);
+    EXPECT_EQ(viewWidth, 320);
+    EXPECT_EQ(viewLastRow, 99);
+    const int shown[][2] = {{0, 0}, {1, 2}, {25, 50}, {26, 51}, {27, 53}};
+    for (const auto &s : shown) {
+        EXPECT_EQ(ScreenAt(viewLeft, viewTop + s[0]), s[1] * 5 % 256) << "screen row " << s[0];
+        EXPECT_EQ(ScreenAt(viewLeft + 7, viewTop + s[0]), (14 + s[1] * 5) % 256);
+    }
+}
+
+TEST_F(DrawTest, FullScreenDrawsOnePixelShortOfTheWidth)
+{
+    settings.fullScreen = true;
+    OpenScreen(4);
+    record = StoreImage(1024, 768, [](int x, int) { return x % 200 + 6; });
+    ASSERT_EQ(DrawView(record, 0, 0), 0);
+    EXPECT_EQ(ScreenAt(0, 0), 6);
+    EXPECT_EQ(ScreenAt(1022, 500), 1022 % 200 + 6);
+    EXPECT_EQ(ScreenAt(1023, 500), 0);
+    EXPECT_EQ(ScreenAt(1023, 0), 0);
+}
+
+TEST_F(DrawTest, UnreadableBlockFailsWithReadFail)
+{
+    record = StoreImage(320, 300, [](int, int y) { return y % 256; });
+    FreeBuf(record->blocks[1]);
+    record->blocks[1] = 1499;               // never handed out
+    pictureChanged = false;
+    EXPECT_EQ(DrawView(record, 0, 0), -1);
+    EXPECT_EQ(lastError, ERR_READ);
+    EXPECT_FALSE(pictureChanged);
+    EXPECT_EQ(RowShown(50), 50);            // the part drawn so far stays
+    record->blocks[1] = 0;
+}
+
+TEST_F(DrawTest, NoRecordDrawsNothing)
+{
+    EXPECT_EQ(DrawView(nullptr, 3, 3), 0);
+    EXPECT_FALSE(pictureChanged);
+}
+
+struct ZoomTest : DrawTest {
+    std::string trace;
+
+    void SetUp() override
+    {
+        DrawTest::SetUp();
+        trace = Path("trace.txt");
+        PlatformUseHeadless(trace.c_str());
+        OpenScreen(2);
+        record = StoreImage(300, 200, [](int x, int y) { return (x + y) % 256; });
+        AddImage(const_cast<char *>("zoom.gif"), record);
+        imageTable.current = 0;
+    }
+
+    void TearDown() override
+    {
+        ResetImageTable();
+        DrawTest::TearDown();
+    }
+
+    int Messages(const std::string &text)
+    {
+        std::string all = ReadFile(trace);
+        int count = 0;
+        for (size_t at = all.find(" message " + text + "\n"); at != std::string::npos;
+             at = all.find(" message " + text + "\n", at + 1))
+            count++;
+        return count;
+    }
+};
+
+TEST_F(ZoomTest, MagnifyingStopsAtEleven)
+{
+    for (int z = 2; z <= 11; z++) {
+        ZoomKey(z % 2 ? 'U' : 'u');
+        EXPECT_EQ(zoomFactor, z);
+        EXPECT_EQ(clearView, 1);
+    }
+    EXPECT_EQ(Messages("Zoom at 11"), 1);
+    std::vector<uint8_t> before(GraphicsPixels(), GraphicsPixels() + 640 * 480);
+    clearView = 0;
+    pictureChanged = false;
+    ZoomKey('u');
+    EXPECT_EQ(zoomFactor, 11);
+    EXPECT_EQ(Messages("Zoom at 11"), 1);
+    EXPECT_FALSE(pictureChanged);
+    EXPECT_EQ(clearView, 0);
+    EXPECT_EQ(std::vector<uint8_t>(GraphicsPixels(), GraphicsPixels() + 640 * 480), before);
+}
+
+TEST_F(ZoomTest, ReducingGoesToHalfAndTheStepScrollsRight)
+{
+    ZoomKey('d');
+    EXPECT_EQ(zoomFactor, 0.5f);
+    EXPECT_EQ(Messages("Zoom at 0.5"), 1);
+    ZoomKey('D');
+    EXPECT_EQ(zoomFactor, 0.5f);
+    ZoomKey('U');
+    EXPECT_EQ(zoomFactor, 1.0f);
+    EXPECT_EQ(pendingDx, 15);               // (300 - 150) / 10 with the previous view width
+    EXPECT_EQ(scrollX, 0);                  // which the whole picture in view takes back
+    ZoomKey('U');
+    EXPECT_EQ(zoomFactor, 2.0f);
+    EXPECT_EQ(pendingDx, int((600 - 300) / 10 / 2.0));
+    EXPECT_EQ(scrollX, 15);
+    ZoomKey(KEY_HOME);
+    EXPECT_EQ(scrollX, 0);
+    EXPECT_EQ(scrollY, 0);
+    EXPECT_EQ(Messages("Zoom at 2"), 2);
+}
+
+} // namespace

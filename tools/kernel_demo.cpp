@@ -1,0 +1,114 @@
+// A small program of the graphics kernel: draws a fixed picture through the driver
+// file DIR/DEMO.bgi, then reports every key as "key CHARACTER SCAN" until Esc; 'm'
+// switches to the second mode and draws again. Used by the window driver's test.
+//   kernel_demo DIR MODE [MODE2]
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "platform/graphics.h"
+#include "platform/platform.h"
+
+static int wantedMode;
+
+static int Detect()
+{
+    return wantedMode;
+}
+
+static void Interrupted()
+{
+    std::printf("interrupted\n");
+    std::fflush(stdout);
+    closegraph();
+    PlatformExit(0);
+}
+
+static void Fatal(const char *name)
+{
+    const char text[] = "kernel_demo: fatal signal\n";
+    ssize_t ignored = write(2, text, sizeof text - 1);
+    (void)ignored;
+    (void)name;
+    _exit(1);
+}
+
+static void Draw()
+{
+    static const uint8_t colours[16][3] = {
+        {0, 0, 0},    {63, 63, 63}, {63, 0, 0},   {0, 63, 0},   {0, 0, 63},   {63, 63, 0},
+        {0, 63, 63},  {63, 0, 63},  {32, 32, 32}, {10, 20, 30}, {50, 25, 12}, {1, 2, 3},
+        {62, 31, 15}, {20, 40, 60}, {33, 44, 55}, {7, 14, 21},
+    };
+    for (int i = 0; i < 16; i++)
+        setrgbpalette(i, colours[i][0], colours[i][1], colours[i][2]);
+    int w = getmaxx() + 1, h = getmaxy() + 1;
+    setfillstyle(SOLID_FILL, 8);
+    bar(0, 0, w - 1, h - 1);
+    for (int i = 0; i < 8; i++) {
+        setfillstyle(SOLID_FILL, 2 + i);
+        bar(i * w / 8, h - h / 6, (i + 1) * w / 8 - 1, h - 1);
+    }
+    setcolor(1);
+    for (int i = 0; i < 12; i++)
+        line(0, i * h / 12, w - 1, h - 1 - i * h / 12);
+    setlinestyle(SOLID_LINE, 0, THICK_WIDTH);
+    setcolor(5);
+    rectangle(w / 10, h / 10, w - w / 10, h / 2);
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+    setcolor(6);
+    circle(w / 4, h / 3, h / 8);
+    setfillstyle(SOLID_FILL, 7);
+    fillellipse(w / 2, h / 3, w / 9, h / 10);
+    setfillstyle(SOLID_FILL, 3);
+    sector(3 * w / 4, h / 3, 30, 300, w / 12, h / 9);
+    setcolor(1);
+    settextstyle(SMALL_FONT, HORIZ_DIR, 4);
+    outtextxy(w / 20, h / 2 + h / 20, "Lumorama 1.0 small");
+    settextstyle(GOTHIC_FONT, HORIZ_DIR, 2);
+    outtextxy(w / 20, h / 2 + h / 7, "Gothic Text");
+    // A register loaded after the drawing recolours what it painted.
+    setrgbpalette(8, 12, 24, 36);
+}
+
+static bool Open(int mode)
+{
+    int driver = DETECT, chosen = 0;
+    wantedMode = mode;
+    initgraph(&driver, &chosen, nullptr);
+    if (graphresult() != grOk)
+        return false;
+    Draw();
+    PlatformDelay(50);
+    std::printf("ready %d %d\n", getmaxx() + 1, getmaxy() + 1);
+    std::fflush(stdout);
+    return true;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 3 || chdir(argv[1]) != 0) {
+        std::fprintf(stderr, "usage: kernel_demo DIR MODE [MODE2]\n");
+        return 1;
+    }
+    PlatformInstallSignals(Interrupted, Fatal);
+    installuserdriver("DEMO", Detect);
+    if (!Open(std::atoi(argv[2]))) {
+        std::fprintf(stderr, "kernel_demo: no graphics mode\n");
+        PlatformExit(1);
+    }
+    for (;;) {
+        uint16_t key = PlatformReadKey();
+        std::printf("key %d %d\n", key & 0xFF, key >> 8);
+        std::fflush(stdout);
+        if ((key & 0xFF) == 27)
+            break;
+        if ((key & 0xFF) == 'm' && argc > 3) {
+            closegraph();
+            if (!Open(std::atoi(argv[3])))
+                PlatformExit(1);
+        }
+    }
+    closegraph();
+    PlatformExit(0);
+}
