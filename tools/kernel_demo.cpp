@@ -1,6 +1,6 @@
 // A small program of the graphics kernel: draws a fixed picture through the driver
 // file DIR/DEMO.bgi, then reports every key as "key CHARACTER SCAN" until Esc; 'm'
-// switches to the second mode and draws again. Used by the window driver's test.
+// switches to the second mode and draws again, 't' sounds a tone. Used by the window driver's test.
 //   kernel_demo DIR MODE [MODE2]
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +103,11 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         if ((key & 0xFF) == 27)
             break;
+        if ((key & 0xFF) == 't') {
+            PlatformTone(440, 100);
+            std::printf("tone\n");
+            std::fflush(stdout);
+        }
         if ((key & 0xFF) == 'm' && argc > 3) {
             closegraph();
             if (!Open(std::atoi(argv[3])))

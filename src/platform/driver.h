@@ -109,5 +109,5 @@ void WindowFrameChanged();
 void WindowPoll();                      // events, and a present when one is due
 void WindowSleep(int ms);               // waits for an event at most ms
 void WindowTone(int hz, int ms);        // queues the square wave (silence without audio)
-void WindowShutdown();                  // closes SDL when it was opened
+void WindowShutdown();                  // at the exit: closes the window and the audio
 bool WindowOpen();

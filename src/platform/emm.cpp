@@ -1,6 +1,6 @@
 // The expanded-memory manager. Logical pages live in 16 KB blocks of ordinary memory
-// that are allocated the first time a page has to keep data, so a large pool costs
-// nothing until it is used. The page frame is real memory: mapping a logical page into
+// that are allocated the first time a page is mapped, so a large pool costs nothing
+// until it is used. The page frame is real memory: mapping a logical page into
 // a physical page copies the page in, after writing back the page that was there.
 // Mapping the page a physical page already shows copies nothing, so a caller that maps
 // the same run again and again pays only for its own copy.
@@ -29,7 +29,7 @@ enum EmmCode : uint8_t {
 struct EmmHandle {
     bool used;
     uint16_t pageCount;
-    uint8_t **pages;                        // pageCount entries; none until written back
+    uint8_t **pages;                        // pageCount entries; none until first mapped
 };
 
 struct EmmSlot {
@@ -85,36 +85,33 @@ static void WriteBack(int physical)
     EmmSlot &slot = emm.slots[physical];
     if (!slot.handle)
         return;
-    uint8_t *&store = emm.handles[slot.handle].pages[slot.page];
-    if (!store) {
-        store = static_cast<uint8_t *>(std::malloc(EMM_PAGE_BYTES));
-        if (!store)
-            std::abort();                   // the pool promised this page
-        emm.committed++;
-    }
-    std::memcpy(store, frame + physical * EMM_PAGE_BYTES, EMM_PAGE_BYTES);
+    std::memcpy(emm.handles[slot.handle].pages[slot.page], frame + physical * EMM_PAGE_BYTES,
+                EMM_PAGE_BYTES);
     slot.handle = 0;
 }
 
 // A logical page shows in one physical page at a time: mapping it into a second one
 // takes it out of the first, so no two copies of it can drift apart.
-static void MapPage(int physical, int handle, uint16_t page)
+static uint8_t MapPage(int physical, int handle, uint16_t page)
 {
     EmmSlot &slot = emm.slots[physical];
     if (slot.handle == handle && slot.page == page)
-        return;
+        return EMM_OK;
+    uint8_t *&store = emm.handles[handle].pages[page];
+    if (!store) {
+        store = static_cast<uint8_t *>(std::calloc(1, EMM_PAGE_BYTES));
+        if (!store)
+            return EMM_SOFTWARE;
+        emm.committed++;
+    }
     for (int i = 0; i < EMM_PHYSICAL_PAGES; i++)
         if (i != physical && emm.slots[i].handle == handle && emm.slots[i].page == page)
             WriteBack(i);
     WriteBack(physical);
-    const uint8_t *store = emm.handles[handle].pages[page];
-    uint8_t *window = frame + physical * EMM_PAGE_BYTES;
-    if (store)
-        std::memcpy(window, store, EMM_PAGE_BYTES);
-    else
-        std::memset(window, 0, EMM_PAGE_BYTES);
+    std::memcpy(frame + physical * EMM_PAGE_BYTES, store, EMM_PAGE_BYTES);
     slot.handle = handle;
     slot.page = page;
+    return EMM_OK;
 }
 
 static bool ValidHandle(uint16_t handle)
@@ -158,8 +155,7 @@ static uint8_t Map(EmmRegisters &regs)
     }
     if (regs.bx >= emm.handles[regs.dx].pageCount)
         return EMM_LOGICAL_RANGE;
-    MapPage(physical, regs.dx, regs.bx);
-    return EMM_OK;
+    return MapPage(physical, regs.dx, regs.bx);
 }
 
 static void ReleaseHandle(int handle)

@@ -1,5 +1,6 @@
 #include "platform/font.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -82,6 +83,22 @@ int FieldValue(const char *field, int n, bool *ok)
     return value;
 }
 
+// The highest and the lowest row of points start .. start + count - 1; false when all
+// of them lift the pen.
+bool RowRange(const StrokeFont &font, size_t start, size_t count, int *top, int *bottom)
+{
+    bool any = false;
+    for (size_t i = start; i < start + count; ++i) {
+        if (font.points[2 * i] == PEN_UP)
+            continue;
+        int y = font.points[2 * i + 1];
+        *top = any ? std::min(*top, y) : y;
+        *bottom = any ? std::max(*bottom, y) : y;
+        any = true;
+    }
+    return any;
+}
+
 // A record: 5-character glyph number, 3-character count of coordinate pairs, then the
 // pairs as letters offset from 'R'. The first pair is the left and right bound; " R"
 // lifts the pen. Glyphs come in ASCII order from the space on.
@@ -117,29 +134,17 @@ void ParseFont(StrokeFont &font, const unsigned char *text)
         glyph.defined = glyph.right >= glyph.left;
     }
 
-    bool first = true;
-    for (size_t i = 0; i < font.points.size(); i += 2) {
-        int y = font.points[i + 1];
-        if (font.points[i] == PEN_UP)
-            continue;
-        font.top = first ? y : (y < font.top ? y : font.top);
-        font.bottom = first ? y : (y > font.bottom ? y : font.bottom);
-        first = false;
-    }
+    int top, bottom;
     const StrokeGlyph &h = font.glyphs['H' - FIRST_CHAR];
-    if (h.defined && h.count > 0) {
-        int lo = 127, hi = -127;
-        for (uint32_t i = 0; i < h.count; ++i) {
-            int y = font.points[2 * (h.start + i) + 1];
-            if (font.points[2 * (h.start + i)] == PEN_UP)
-                continue;
-            lo = y < lo ? y : lo;
-            hi = y > hi ? y : hi;
-        }
-        if (lo < hi) {
-            font.capTop = lo;
-            font.baseline = hi;
-        }
+    if (RowRange(font, h.start, h.count, &top, &bottom) && top < bottom) {
+        font.capTop = top;
+        font.baseline = bottom;
+    }
+    font.top = font.capTop;
+    font.bottom = font.baseline;
+    if (RowRange(font, 0, font.points.size() / 2, &top, &bottom)) {
+        font.top = std::min(font.top, top);
+        font.bottom = std::max(font.bottom, bottom);
     }
 }
 

@@ -240,8 +240,7 @@ Coord HalfWidth(Ellipse e, Coord dy)
 
 Ellipse Radii(int rx, int ry)
 {
-    Coord x = std::min<Coord>(std::llabs(rx), MAX_RADIUS), y = std::min<Coord>(std::llabs(ry), MAX_RADIUS);
-    return {x, y};
+    return {std::min<Coord>(std::llabs(rx), MAX_RADIUS), std::min<Coord>(std::llabs(ry), MAX_RADIUS)};
 }
 
 // Pixels of an ellipse with a neighbour (left, right, above, below) outside it are its

@@ -239,6 +239,9 @@ void WindowTone(int hz, int ms)
     SDL_QueueAudio(win.audio, wave.data(), Uint32(wave.size() * sizeof(Sint16)));
 }
 
+// At the exit: the window and the audio device are closed. SDL_Quit is left out on
+// purpose: it unloads the X and sound libraries, whose own leftovers would then show
+// up as leaks no tool can name; the process ends right after anyway.
 void WindowShutdown()
 {
     if (win.audio)
@@ -249,7 +252,13 @@ void WindowShutdown()
         SDL_DestroyRenderer(win.renderer);
     if (win.window)
         SDL_DestroyWindow(win.window);
-    if (win.videoUp || win.audioTried)
-        SDL_Quit();
     win = WindowState();
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// SDL's session-bus connection keeps a buffer libdbus never frees.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+#endif

@@ -18,3 +18,5 @@ long EmsFreeKB();
 bool EmsInUse();                            // expanded memory set up for the store
 int BufferPlaceOf(int handle);              // for tests and the memory report
 const char *BufferFileName();               // "" before InitBuf
+int BufferFirstPage(int handle);            // first page of the entry's run, or -1
+long BufferFileRegion(int handle);          // offset of the entry's file region, or -1

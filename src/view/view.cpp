@@ -71,7 +71,6 @@ void DrawPixelRow(int x, int y, const uint8_t *pixels, int width)
 
 static void DrawColourStrip(int w, const ImageRecord *record)
 {
-    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
     int colours = std::max<int>(record->colours, 1);
     int stripe = int(double(w - 2) / colours + 1);
     int x = 3;
@@ -124,6 +123,7 @@ int DrawViewFrame(int w, int h, const char *name, const ImageRecord *record)
     int right = FRAME_MARGIN + w + 1;
     rectangle(FRAME_MARGIN, FRAME_MARGIN, right, FRAME_MARGIN + h + titleHeight + 1);
     rectangle(FRAME_MARGIN, FRAME_MARGIN, right, FRAME_MARGIN + titleHeight);
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
     if (record) {
         DrawColourStrip(w, record);
         DrawTitle(titleW, titleH, name, record, w);

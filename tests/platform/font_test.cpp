@@ -93,6 +93,33 @@ TEST_F(Font, EveryMenuLabelFitsItsButtonAtEveryResolution)
             EXPECT_GT(textwidth(label), 0);
         }
     }
+    // Placed as the panel places it (half the height less two thirds of the text height,
+    // or half less half less one at 200 rows; centred across), every stroke of every
+    // label lands inside its button.
+    const int modes[] = {0, 0, 1, 2, 3, 4};
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const Case &c = cases[i];
+        ASSERT_TRUE(GraphicsOpenMode(modes[i]));
+        Button button = ButtonOf(c.width, c.height);
+        int right = button.width - 1, bottom = button.height - 1;
+        settextstyle(SMALL_FONT, HORIZ_DIR, c.size);
+        for (const char *label : menuLabels) {
+            SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " size " +
+                         std::to_string(c.size) + " \"" + label + "\"");
+            int th = textheight(label), tw = textwidth(label);
+            int dy = c.height > 200 ? bottom / 2 - 2 * th / 3 : bottom / 2 - th / 2 - 1;
+            int dx = (right + (c.width <= 320 ? 3 : 2) - tw) / 2;
+            cleardevice();
+            setcolor(1);
+            const int x0 = 20, y0 = 20;
+            outtextxy(x0 + dx, y0 + dy, label);
+            Ink ink = InkOnScreen(0, 100);
+            EXPECT_GE(ink.left, x0);
+            EXPECT_LE(ink.right, x0 + right);
+            EXPECT_GE(ink.top, y0);
+            EXPECT_LE(ink.bottom, y0 + bottom);
+        }
+    }
     // The worked example: at 640x400 a button is 52 x 11 pixels.
     EXPECT_EQ(ButtonOf(640, 400).width, 52);
     EXPECT_EQ(ButtonOf(640, 400).height, 11);
@@ -129,8 +156,9 @@ TEST_F(Font, DrawnStrokesStayInsideTheReportedExtent)
                 cleardevice();
                 outtextxy(40, 60, capitals);
                 Ink ink = InkOnScreen(0, 200);
-                EXPECT_EQ(ink.top, 60) << capitals << " size " << size;
-                EXPECT_EQ(ink.bottom, 60 + textheight(capitals) - 1) << capitals << " size " << size;
+                SCOPED_TRACE(std::string(capitals) + " size " + std::to_string(size));
+                EXPECT_EQ(ink.top, 60);
+                EXPECT_EQ(ink.bottom, 60 + textheight(capitals) - 1);
             }
         }
     // The reach beyond the capitals is a fraction of their height.

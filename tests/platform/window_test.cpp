@@ -251,6 +251,10 @@ TEST(WindowDriver, ShowsTheHeadlessPictureAtTheLargestScaleAndTakesKeys)
     Capture("xdotool windowfocus --sync " + id + " key shift+a F1 ctrl+s alt+x Return");
     for (const char *expected : {"key 65 30", "key 0 59", "key 19 31", "key 0 45", "key 13 28"})
         EXPECT_EQ(ReadLine(window), expected);
+    // A tone plays (or is silence without an audio device) and the program goes on.
+    Capture("xdotool key t");
+    EXPECT_EQ(ReadLine(window), "key 116 20");
+    EXPECT_EQ(ReadLine(window), "tone");
     Capture("xdotool key ctrl+c");
     EXPECT_EQ(ReadLine(window), "interrupted");
     EXPECT_EQ(Finish(window), 0);

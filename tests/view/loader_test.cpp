@@ -303,8 +303,9 @@ TEST_F(LoaderTest, BackgroundLoadIsOneBlockACall)
     while (!r && calls < 100) {
         r = Load(path, 1);
         calls++;
-        if (!r)
+        if (!r) {
             EXPECT_EQ(BuffersInUse(), calls - 1);
+        }
     }
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(calls, 26);
@@ -356,7 +357,7 @@ bool WriteTwoImages(const std::string &path)
     const int sizes[][2] = {{30, 20}, {10, 30}};
     for (const auto &s : sizes) {
         ok = ok && EGifPutImageDesc(out, 0, 0, s[0], s[1], false, nullptr) == GIF_OK;
-        std::vector<GifPixelType> row(size_t(s[0]));
+        std::vector<GifPixelType> row(static_cast<size_t>(s[0]));
         for (int y = 0; ok && y < s[1]; y++) {
             for (int x = 0; x < s[0]; x++)
                 row[size_t(x)] = GifPixelType((x + y + s[0]) % 4);

@@ -1,0 +1,88 @@
+// Image records, the block layout of their pixels in the row store, and the table of
+// every image the viewer knows of.
+#include "store/images.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "store/rowstore.h"
+
+ImageTable imageTable;
+
+// R = 32736 div W rows fit a buffer; a block holds R' = min(R, H) of them.
+int RowsPerBlock(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    int rows = BLOCK_CAPACITY / width;
+    return rows < height ? rows : height;
+}
+
+int BlockCount(int width, int height)
+{
+    int rows = RowsPerBlock(width, height);
+    return rows ? (height + rows - 1) / rows : 0;
+}
+
+int RowsInBlock(int width, int height, int k)
+{
+    int rows = RowsPerBlock(width, height);
+    if (k < 0 || k >= BlockCount(width, height))
+        return 0;
+    int left = height - k * rows;
+    return left < rows ? left : rows;
+}
+
+void ResetImageTable()
+{
+    std::memset(&imageTable, 0, sizeof imageTable);
+    imageTable.backgroundIndex = -1;
+}
+
+ImageRecord *CurrentRecord()
+{
+    const ImageTable &t = imageTable;
+    if (t.current >= t.count || t.states[t.current] != Loaded)
+        return nullptr;
+    return t.records[t.current];
+}
+
+void AddImage(char *name, ImageRecord *record)
+{
+    ImageTable &t = imageTable;
+    if (t.count >= MAX_IMAGES)
+        return;
+    t.names[t.count] = name;
+    t.records[t.count] = record;
+    t.states[t.count] = record ? Loaded : NotLoaded;
+    t.count++;
+}
+
+void RemoveImage(int index)
+{
+    ImageTable &t = imageTable;
+    if (index < 0 || index >= t.count)
+        return;
+    int above = t.count - index - 1;
+    std::memmove(&t.records[index], &t.records[index + 1], above * sizeof t.records[0]);
+    std::memmove(&t.names[index], &t.names[index + 1], above * sizeof t.names[0]);
+    std::memmove(&t.states[index], &t.states[index + 1], above * sizeof t.states[0]);
+    t.count--;
+    t.records[t.count] = nullptr;
+    t.names[t.count] = nullptr;
+    t.states[t.count] = NotLoaded;
+    if (t.current > 0 && t.current >= t.count)
+        t.current--;
+}
+
+void ReleaseImage(ImageRecord *record)
+{
+    if (!record)
+        return;
+    int count = record->blockCount < MAX_BLOCKS ? record->blockCount : MAX_BLOCKS;
+    for (int k = 0; k < count; k++)
+        if (record->blocks[k])
+            FreeBuf(record->blocks[k]);
+    std::free(record->colourMap);
+    std::free(record);
+}

@@ -1,0 +1,453 @@
+// The row store: numbered buffers of up to 32736 bytes, each kept in ordinary memory,
+// in a run of expanded-memory pages or in a region of the one buffer file.
+//
+// One buffer's data can never reach another's. Every buffer has room of its own: a
+// memory block (grown when a write ends past it), a page run, or a whole 32736-byte
+// file region. A run holds the pages of the first buffer placed in its entry; a later,
+// larger buffer in that entry gets a fresh run (the small one is left unused), and a
+// write that ends past a one-page run moves the buffer to a fresh two-page run, or to
+// the buffer file when expanded memory has no room. Reads never go past a buffer's
+// room, and a one-page run maps only its own page.
+#include "store/rowstore.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/emm.h"
+#include "startup/settings.h"
+#include "startup/shutdown.h"
+#include "store/emsaccess.h"
+
+constexpr int EMS_RESERVED_PAGES = 21;      // 336 KB stay with the manager
+constexpr int EMS_MIN_BUDGET = 2;           // kind 2 needs a budget above this
+
+struct BufferEntry {
+    uint8_t place;                          // a BufferPlace
+    uint8_t *memory;
+    uint16_t firstPage;
+    uint32_t fileRegion;
+    uint16_t size;
+    uint16_t memoryRoom;                    // bytes of the memory block
+    uint8_t runPages;                       // 0: no run given yet
+    bool hasRegion;
+};
+
+struct RowStore {
+    bool ready;                             // InitBuf ran and CloseBuf did not
+    int highest;
+    int file = -1;
+    std::string directory;                  // of the buffer file; "" the plain name
+    int fileNumber;
+    std::string fileName;
+    uint32_t nextRegion;
+    bool emsReady;
+    uint8_t *frame;
+    int pagesOwned;
+    int budget;
+    int nextPage;
+};
+
+static BufferEntry entries[BUF_HANDLES];
+static RowStore store;
+static uint8_t moveBuffer[EMM_PAGE_BYTES];
+
+static FILE *Log()
+{
+    return logStream ? logStream : stderr;
+}
+
+static int PagesFor(unsigned size)
+{
+    return int((size + EMM_PAGE_BYTES - 1) / EMM_PAGE_BYTES);
+}
+
+static unsigned RoomOf(const BufferEntry &e)
+{
+    switch (e.place) {
+    case PLACE_MEMORY: return e.memoryRoom;
+    case PLACE_EMS: return e.runPages > 1 ? BUF_CAPACITY : EMM_PAGE_BYTES;
+    case PLACE_FILE: return BUF_CAPACITY;
+    default: return 0;
+    }
+}
+
+// The buffer file.
+
+static void NameFile()
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", store.fileNumber);
+    store.fileName = store.directory.empty() ? "" : store.directory + "/";
+    store.fileName += std::string("buffer") + number + ".tmp";
+}
+
+// The smallest number whose name does not exist yet.
+static void FindFileName(const std::string &directory)
+{
+    store.directory = directory;
+    for (store.fileNumber = 1;; store.fileNumber++) {
+        NameFile();
+        FILE *existing = std::fopen(store.fileName.c_str(), "rb");
+        if (!existing)
+            return;
+        std::fclose(existing);
+    }
+}
+
+// Created only where no file of that name exists, so the store never empties a file
+// of the user's or of another running viewer; a name taken since the search moves on
+// to the next number.
+static bool CreateFile()
+{
+    for (;;) {
+        store.file = open(store.fileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (store.file >= 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+        store.fileNumber++;
+        NameFile();
+    }
+}
+
+static bool OpenFile()
+{
+    if (store.file >= 0)
+        return true;
+    if (CreateFile())
+        return true;
+    FindFileName("");                       // "buffer1.tmp" in the current directory
+    return CreateFile();
+}
+
+static bool WriteFileAt(const void *source, uint32_t offset, unsigned count)
+{
+    const uint8_t *bytes = static_cast<const uint8_t *>(source);
+    while (count > 0) {
+        ssize_t done = pwrite(store.file, bytes, count, off_t(offset));
+        if (done <= 0) {
+            if (done < 0 && errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes += done;
+        offset += uint32_t(done);
+        count -= unsigned(done);
+    }
+    return true;
+}
+
+static bool ReadFileAt(void *destination, uint32_t offset, unsigned count)
+{
+    uint8_t *bytes = static_cast<uint8_t *>(destination);
+    while (count > 0) {
+        ssize_t done = pread(store.file, bytes, count, off_t(offset));
+        if (done <= 0) {
+            if (done < 0 && errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes += done;
+        offset += uint32_t(done);
+        count -= unsigned(done);
+    }
+    return true;
+}
+
+static bool PlaceInFile(BufferEntry &e)
+{
+    if (!OpenFile())
+        return false;
+    if (!e.hasRegion) {
+        e.fileRegion = store.nextRegion;
+        e.hasRegion = true;
+        store.nextRegion += BUF_CAPACITY;
+    }
+    e.place = PLACE_FILE;
+    return true;
+}
+
+// Expanded memory.
+
+static bool SetUpEms()
+{
+    int pages = EmsFreePages() - EMS_RESERVED_PAGES;
+    if (pages < 0) {
+        const char *text = EmsErrorText(emsStatus);
+        std::fputs(text ? text : "", Log());
+        return false;
+    }
+    uint8_t *frame = EmsAlloc(pages);
+    if (!frame)
+        return false;
+    store.emsReady = true;
+    store.frame = frame;
+    store.pagesOwned = store.budget = pages;
+    store.nextPage = 0;
+    return true;
+}
+
+// A run of consecutive pages at the next unassigned page, or -1.
+static int TakeRun(int pages)
+{
+    if (store.nextPage + pages >= store.pagesOwned)
+        return -1;
+    int first = store.nextPage;
+    store.nextPage += pages;
+    return first;
+}
+
+static bool PlaceInEms(BufferEntry &e, unsigned size)
+{
+    int pages = PagesFor(size);
+    if (e.runPages < pages) {
+        int first = TakeRun(pages);
+        if (first < 0)
+            return false;
+        e.firstPage = uint16_t(first);
+        e.runPages = uint8_t(pages);
+    }
+    e.place = PLACE_EMS;
+    store.budget -= pages;
+    return true;
+}
+
+static bool MapRun(const BufferEntry &e)
+{
+    uint16_t second = e.runPages > 1 ? uint16_t(e.firstPage + 1) : EMS_NO_PAGE;
+    return EmsMapPages(e.firstPage, second, EMS_NO_PAGE, EMS_NO_PAGE) == 0;
+}
+
+// A write ends past a one-page run: the buffer's bytes move to room that holds a whole
+// buffer, a fresh two-page run or else a file region.
+static bool GrowEmsBuffer(BufferEntry &e)
+{
+    if (!MapRun(e))
+        return false;
+    std::memcpy(moveBuffer, store.frame, EMM_PAGE_BYTES);
+    int first = TakeRun(2);
+    if (first >= 0) {
+        BufferEntry moved = e;
+        moved.firstPage = uint16_t(first);
+        moved.runPages = 2;
+        if (!MapRun(moved))
+            return false;
+        std::memcpy(store.frame, moveBuffer, EMM_PAGE_BYTES);
+        e = moved;
+        return true;
+    }
+    BufferEntry moved = e;
+    if (!PlaceInFile(moved) || !WriteFileAt(moveBuffer, moved.fileRegion, e.size)) {
+        e.hasRegion = moved.hasRegion;      // a region once given stays with its entry
+        e.fileRegion = moved.fileRegion;
+        return false;
+    }
+    store.budget += PagesFor(e.size);
+    e = moved;
+    return true;
+}
+
+static bool GrowMemoryBuffer(BufferEntry &e, unsigned end)
+{
+    uint8_t *block = static_cast<uint8_t *>(std::realloc(e.memory, end));
+    if (!block)
+        return false;
+    std::memset(block + e.memoryRoom, 0, end - e.memoryRoom);
+    e.memory = block;
+    e.memoryRoom = uint16_t(end);
+    return true;
+}
+
+static bool Grow(BufferEntry &e, unsigned end)
+{
+    if (e.place == PLACE_MEMORY)
+        return GrowMemoryBuffer(e, end);
+    if (e.place == PLACE_EMS)
+        return GrowEmsBuffer(e);
+    return false;
+}
+
+// The entry of a request that stays inside the capacity, or none. A free entry is
+// refused too: it has no room, and its old run or region may be another's next.
+static BufferEntry *RequestEntry(int handle, uint32_t offset, unsigned count)
+{
+    if (!store.ready || handle < 1 || handle > store.highest)
+        return nullptr;
+    if (uint64_t(offset) + count > BUF_CAPACITY)
+        return nullptr;
+    BufferEntry &e = entries[handle];
+    return e.place == PLACE_FREE ? nullptr : &e;
+}
+
+int InitBuf(int kind)
+{
+    if (store.ready)
+        CloseBuf();
+    std::memset(entries, 0, sizeof entries);
+    store = RowStore();
+    store.ready = true;
+    FindFileName(settings.bufferDirectory.empty() ? "." : settings.bufferDirectory);
+    if (kind == STORE_FILE && !CreateFile())
+        return -1;
+    if (kind == STORE_EMS && !SetUpEms())
+        return -1;
+    return 0;
+}
+
+int AllocBuf(unsigned size, int kind)
+{
+    int handle = 1;
+    while (store.ready && handle < BUF_HANDLES && entries[handle].place != PLACE_FREE)
+        handle++;
+    if (!store.ready || handle == BUF_HANDLES) {
+        lastError = ERR_ALLOC;
+        return -1;
+    }
+    if (handle > store.highest)
+        store.highest = handle;
+    if (size == 0 || size > BUF_CAPACITY)
+        return -1;
+
+    BufferEntry &e = entries[handle];
+    if (kind == STORE_MEMORY) {
+        e.memory = static_cast<uint8_t *>(std::malloc(size));
+        if (e.memory) {
+            e.place = PLACE_MEMORY;
+            e.memoryRoom = uint16_t(size);
+        }
+    }
+    if (kind == STORE_EMS && store.emsReady && store.budget > EMS_MIN_BUDGET)
+        PlaceInEms(e, size);
+    if (e.place == PLACE_FREE && !PlaceInFile(e)) {
+        std::fputs("AllocBuf: cannot open temporary buffer file\n", Log());
+        return -1;
+    }
+    e.size = uint16_t(size);
+    return handle;
+}
+
+int WriteBuf(int handle, const void *source, uint32_t offset, unsigned count)
+{
+    BufferEntry *e = RequestEntry(handle, offset, count);
+    if (!e)
+        return -1;
+    if (count == 0)
+        return 0;
+    unsigned end = offset + count;
+    if (end > RoomOf(*e) && !Grow(*e, end))
+        return -1;
+    switch (e->place) {
+    case PLACE_MEMORY:
+        std::memcpy(e->memory + offset, source, count);
+        break;
+    case PLACE_EMS:
+        if (!MapRun(*e))
+            return -1;
+        std::memcpy(store.frame + offset, source, count);
+        break;
+    default:
+        if (!WriteFileAt(source, e->fileRegion + offset, count))
+            return -1;
+        break;
+    }
+    if (end > e->size) {
+        if (e->place == PLACE_EMS)
+            store.budget -= PagesFor(end) - PagesFor(e->size);
+        e->size = uint16_t(end);
+    }
+    return int(count);
+}
+
+int ReadBuf(int handle, void *destination, uint32_t offset, unsigned count)
+{
+    BufferEntry *e = RequestEntry(handle, offset, count);
+    if (!e || offset + count > RoomOf(*e))
+        return -1;
+    if (count == 0)
+        return 0;
+    switch (e->place) {
+    case PLACE_MEMORY:
+        std::memcpy(destination, e->memory + offset, count);
+        break;
+    case PLACE_EMS:
+        if (!MapRun(*e))
+            return -1;
+        std::memcpy(destination, store.frame + offset, count);
+        break;
+    default:
+        if (!ReadFileAt(destination, e->fileRegion + offset, count)) {
+            std::fputs("ReadBuf: fail to read from file\n", Log());
+            return -1;
+        }
+        break;
+    }
+    return int(count);
+}
+
+void FreeBuf(int handle)
+{
+    if (!store.ready || handle < 1 || handle >= BUF_HANDLES)
+        return;
+    BufferEntry &e = entries[handle];
+    if (e.place == PLACE_EMS)
+        store.budget += PagesFor(e.size);
+    std::free(e.memory);
+    e.memory = nullptr;
+    e.memoryRoom = 0;
+    e.size = 0;
+    e.place = PLACE_FREE;
+}
+
+void CloseBuf()
+{
+    for (int handle = 1; handle < BUF_HANDLES; handle++)
+        std::free(entries[handle].memory);
+    if (store.emsReady)
+        EmsFree();
+    if (store.file >= 0) {
+        close(store.file);
+        std::remove(store.fileName.c_str());
+    }
+    std::memset(entries, 0, sizeof entries);
+    store = RowStore();
+}
+
+long EmsFreeKB()
+{
+    return long(uint32_t(store.budget) * uint32_t(EMM_PAGE_BYTES) / 1024u);
+}
+
+bool EmsInUse()
+{
+    return store.emsReady;
+}
+
+int BufferPlaceOf(int handle)
+{
+    return handle >= 1 && handle < BUF_HANDLES ? int(entries[handle].place) : int(PLACE_FREE);
+}
+
+const char *BufferFileName()
+{
+    return store.ready ? store.fileName.c_str() : "";
+}
+
+int BufferFirstPage(int handle)
+{
+    if (handle < 1 || handle >= BUF_HANDLES || !entries[handle].runPages)
+        return -1;
+    return entries[handle].firstPage;
+}
+
+long BufferFileRegion(int handle)
+{
+    if (handle < 1 || handle >= BUF_HANDLES || !entries[handle].hasRegion)
+        return -1;
+    return long(entries[handle].fileRegion);
+}

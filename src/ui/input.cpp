@@ -1,0 +1,326 @@
+// Key translation, the pointer the program moves itself from the mouse's motion counts,
+// and the waits built on them.
+#include "ui/input.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "commands/navigation.h"
+#include "effects/pieces.h"
+#include "platform/graphics.h"
+#include "platform/platform.h"
+#include "startup/settings.h"
+#include "startup/video.h"
+#include "view/colour.h"
+#include "view/view.h"
+
+KeyCode lastKey;
+bool mousePresent;
+
+// The accumulators count mouse motion; the position is the count times the scale.
+struct PointerState {
+    float x = 200.0f, y = 200.0f;
+    float rangeX = 0, rangeY = 0;
+    float scaleX = 0, scaleY = 0;
+    bool ready = false;
+};
+
+static PointerState pointer;
+static int writeMode = COPY_PUT;
+
+void ResetInput()
+{
+    lastKey = 0;
+    mousePresent = false;
+    pointer = PointerState();
+    writeMode = COPY_PUT;
+    PlatformSetPointerCounts(nullptr);
+}
+
+// --- Keyboard ---
+
+static KeyCode ExtendedKey(uint8_t scanCode)
+{
+    if (scanCode >= 59 && scanCode <= 68)
+        return KeyCode(KEY_F1 + scanCode - 59);
+    switch (scanCode) {
+    case 71: return KEY_HOME;
+    case 72: return KEY_UP;
+    case 73: return KEY_PAGE_UP;
+    case 75: return KEY_LEFT;
+    case 77: return KEY_RIGHT;
+    case 79: return KEY_END;
+    case 80: return KEY_DOWN;
+    case 81: return KEY_PAGE_DOWN;
+    case 82: return KEY_INSERT;
+    case 83: return KEY_DELETE;
+    default: return 0;
+    }
+}
+
+KeyCode TranslateKey(uint8_t character, uint8_t scanCode)
+{
+    if (character == 0)
+        return ExtendedKey(scanCode);
+    switch (character) {
+    case 8: return KEY_BACKSPACE;
+    case 10:
+    case 13: return KEY_ENTER;
+    case 27: return KEY_ESCAPE;
+    }
+    if (character >= 'A' && character <= 'Z')
+        return KeyCode(character - 'A' + 'a');
+    return KeyCode(int8_t(character));
+}
+
+bool KeyAvailable()
+{
+    return PlatformKeyAvailable();
+}
+
+// The keyboard service hands over character and scan code together, so an extended
+// key never stays half read.
+KeyCode ReadKey()
+{
+    uint16_t pair = PlatformReadKey();
+    return TranslateKey(uint8_t(pair & 0xFF), uint8_t(pair >> 8));
+}
+
+// --- Pointer ---
+
+// One axis of ReadPointer: the accumulator after a motion count, and the position.
+static float MoveAccumulator(float value, int count, float range)
+{
+    int whole = int(range);
+    if (whole > 0)
+        value += float(count % whole);
+    if (value < 0)
+        value = 0;
+    if (value > range)
+        value = range;
+    return value;
+}
+
+static int PositionOf(float value, float scale)
+{
+    return int(value * scale);
+}
+
+// The count that brings one axis nearest to the wanted position, the smallest on ties.
+static int CountFor(int wanted, float value, float range, float scale)
+{
+    int whole = int(range);
+    int best = 0;
+    int bestMiss = std::abs(PositionOf(value, scale) - wanted);
+    for (int count = -(whole - 1); count < whole; count++) {
+        int miss = std::abs(PositionOf(MoveAccumulator(value, count, range), scale) - wanted);
+        if (miss < bestMiss || (miss == bestMiss && std::abs(count) < std::abs(best))) {
+            best = count;
+            bestMiss = miss;
+        }
+    }
+    return best;
+}
+
+// Asked by the automation driver when its "move X Y" is read as motion.
+static void PointerCountsFor(int x, int y, int *dx, int *dy)
+{
+    *dx = CountFor(x, pointer.x, pointer.rangeX, pointer.scaleX);
+    *dy = CountFor(y, pointer.y, pointer.rangeY, pointer.scaleY);
+}
+
+void SetupPointer(int width, int height, int sensitivity)
+{
+    if (sensitivity < 1)
+        sensitivity = 1;
+    if (width < 1 || height < 1)
+        return;
+    pointer.rangeX = float(1500 / sensitivity);
+    pointer.rangeY = float(width) * pointer.rangeX / float(height);
+    pointer.scaleX = float(width) / pointer.rangeX;
+    pointer.scaleY = float(height) / pointer.rangeY;
+    pointer.ready = true;
+    PlatformSetPointerCounts(PointerCountsFor);
+}
+
+void ReadPointer(int *x, int *y)
+{
+    int dx, dy;
+    PlatformMouseMotion(&dx, &dy);
+    pointer.x = MoveAccumulator(pointer.x, dx, pointer.rangeX);
+    pointer.y = MoveAccumulator(pointer.y, dy, pointer.rangeY);
+    *x = PositionOf(pointer.x, pointer.scaleX);
+    *y = PositionOf(pointer.y, pointer.scaleY);
+}
+
+// The buttons are read before the motion: a click that the script places somewhere
+// arrives with its position, never after it.
+int PointerButtons(int *x, int *y, int button)
+{
+    (void)button;
+    int buttons = PlatformMouseButtons();
+    ReadPointer(x, y);
+    return buttons;
+}
+
+void DrawPointerCross(int x, int y)
+{
+    int arm = screenHeight > 200 ? 7 : 4;
+    setcolor(penColour);
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+    line(x - arm, y, x + arm, y);
+    line(x, y - arm, x, y + arm);
+}
+
+void SetWriteMode(int mode)
+{
+    if (mode == writeMode)
+        return;
+    setwritemode(mode);
+    writeMode = mode;
+}
+
+// --- Waits ---
+
+int WaitForInput(int *x, int *y, int button)
+{
+    PlatformDelay(83);
+    if (!pointer.ready)
+        return -1;
+    int savedMode = writeMode;
+    SetWriteMode(XOR_PUT);
+    int px, py;
+    ReadPointer(&px, &py);
+    DrawPointerCross(px, py);
+    long lastMove = PlatformSeconds();
+    for (;;) {
+        lastKey = 0;
+        int nx, ny;
+        int buttons = PointerButtons(&nx, &ny, button);
+        if (nx != px || ny != py) {
+            DrawPointerCross(px, py);
+            DrawPointerCross(nx, ny);
+            px = nx;
+            py = ny;
+            lastMove = PlatformSeconds();
+        }
+        while (KeyAvailable())
+            lastKey = ReadKey();
+        if (lastKey != 0)
+            break;
+        AnimatePieces();
+        if (PlatformSeconds() - lastMove > 5) {
+            SetWriteMode(savedMode);
+            AutoloadStep();
+            SetWriteMode(XOR_PUT);
+        }
+        if (buttons)
+            break;
+    }
+    DrawPointerCross(px, py);
+    SetWriteMode(savedMode);
+    *x = px;
+    *y = py;
+    PlatformDelay(250);
+    return 1;
+}
+
+bool InsideView(int x, int y)
+{
+    return x >= viewLeft && x <= viewLeft + viewWidth && y >= viewTop &&
+           y <= viewTop + viewLastRow;
+}
+
+// The size label of the rubber band. Text is always drawn in copy mode, so the label
+// keeps the pixels it covers and puts them back when it goes.
+struct SizeLabel {
+    std::vector<uint8_t> under;
+    int left = 0, top = 0;
+};
+
+static void DrawSizeLabel(SizeLabel &label, int x1, int y1, int x2, int y2)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%dx%d", std::abs(x2 - x1), std::abs(y2 - y1));
+    int w = textwidth(text), h = textheight(text);
+    label.left = (x1 + x2) / 2 - w / 2;
+    label.top = (y1 + y2) / 2;
+    unsigned size = imagesize(label.left, label.top, label.left + w, label.top + h);
+    label.under.assign(size, 0);
+    if (size)
+        getimage(label.left, label.top, label.left + w, label.top + h, label.under.data());
+    setcolor(penColour);
+    outtextxy(label.left, label.top, text);
+}
+
+static void EraseSizeLabel(SizeLabel &label)
+{
+    if (!label.under.empty())
+        putimage(label.left, label.top, label.under.data(), COPY_PUT);
+    label.under.clear();
+}
+
+static void DrawBand(int x1, int y1, int x2, int y2)
+{
+    setcolor(penColour);
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+    rectangle(x1, y1, x2, y2);
+}
+
+void SelectArea(int *x1, int *y1, int *x2, int *y2)
+{
+    WaitForInput(x1, y1, 1);
+    if (lastKey != 0)
+        return;
+    int x, y;
+    while (PointerButtons(&x, &y, 1)) {
+    }
+    int cx, cy;
+    ReadPointer(&cx, &cy);
+    SetWriteMode(XOR_PUT);
+    DrawBand(*x1, *y1, cx, cy);
+    SizeLabel label;
+    DrawSizeLabel(label, *x1, *y1, cx, cy);
+    for (;;) {
+        int nx, ny;
+        bool down = PointerButtons(&nx, &ny, 1) != 0;
+        *x2 = nx;
+        *y2 = ny;
+        if (down)
+            break;
+        if (nx != cx || ny != cy) {
+            // The label goes first and comes last, so it never keeps band pixels.
+            EraseSizeLabel(label);
+            DrawBand(*x1, *y1, cx, cy);
+            DrawBand(*x1, *y1, nx, ny);
+            DrawSizeLabel(label, *x1, *y1, nx, ny);
+            cx = nx;
+            cy = ny;
+        }
+        if (!InsideView(cx, cy))
+            break;
+    }
+    EraseSizeLabel(label);
+    DrawBand(*x1, *y1, cx, cy);
+    SetWriteMode(COPY_PUT);
+}
+
+void ShowPointerCoordinates(int x, int y)
+{
+    if (!settings.showCoordinates || settings.fullScreen)
+        return;
+    char text[32];
+    std::snprintf(text, sizeof text, "[X%4d, Y%4d]", x, y);
+    int h = textheight(text), w = textwidth(text) + 4;
+    int left = screenWidth - w, top = screenHeight * 98 / 100;
+    int savedColour = getcolor();
+    setfillstyle(SOLID_FILL, brightestColour);
+    bar(left - h / 2, top - h / 2, left + w, top + h);
+    setcolor(darkestColour);
+    if (screenWidth > 320)
+        outtextxy(left, top - h / 4, text);
+    else
+        outtextxy(left + 3, top - h / 2, text);
+    setcolor(savedColour);
+}

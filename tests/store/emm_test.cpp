@@ -1,0 +1,208 @@
+// The expanded-memory manager: its functions, status codes, page frame and pool.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/emm.h"
+
+namespace {
+
+EmmRegisters Call(uint16_t ax, uint16_t bx = 0, uint16_t dx = 0)
+{
+    EmmRegisters regs{ax, bx, dx};
+    EmmCall(regs);
+    return regs;
+}
+
+int Code(const EmmRegisters &regs)
+{
+    return regs.ax >> 8;
+}
+
+uint16_t Allocate(int pages)
+{
+    EmmRegisters r = Call(0x4300, uint16_t(pages));
+    EXPECT_EQ(Code(r), 0) << pages << " pages";
+    return r.dx;
+}
+
+void Map(int physical, int page, uint16_t handle)
+{
+    EXPECT_EQ(Code(Call(uint16_t(0x4400 | physical), uint16_t(page), handle)), 0);
+}
+
+struct EmmTest : testing::Test {
+    void SetUp() override { ResetEmm(64); }
+    void TearDown() override { ResetEmm(-1); }
+};
+
+TEST_F(EmmTest, StatusFrameCountsAndVersion)
+{
+    EXPECT_TRUE(EmmInstalled());
+    EXPECT_NE(EmmPageFrame(), nullptr);
+    EXPECT_EQ(Code(Call(0x4000)), 0);
+    EXPECT_EQ(Code(Call(0x4100)), 0);
+    EmmRegisters counts = Call(0x4200);
+    EXPECT_EQ(Code(counts), 0);
+    EXPECT_EQ(counts.bx, 64);
+    EXPECT_EQ(counts.dx, 64);
+    EmmRegisters version = Call(0x4600);
+    EXPECT_EQ(Code(version), 0);
+    EXPECT_EQ(version.ax & 0xFF, 0x40);
+    EXPECT_EQ(Code(Call(0x4700)), 0x84);        // not a function of this manager
+    EXPECT_EQ(EmmCallCount(), 6);
+}
+
+TEST_F(EmmTest, AllocationCodes)
+{
+    struct Case {
+        int pages;
+        int code;
+        int freeAfter;
+    } cases[] = {
+        {0, 0x89, 64}, {65, 0x87, 64}, {40, 0x00, 24}, {25, 0x88, 24}, {24, 0x00, 0}, {1, 0x88, 0},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(Code(Call(0x4300, uint16_t(c.pages))), c.code) << c.pages << " pages";
+        EXPECT_EQ(Call(0x4200).bx, c.freeAfter) << c.pages << " pages";
+    }
+}
+
+TEST_F(EmmTest, MappingCodes)
+{
+    uint16_t handle = Allocate(4);
+    struct Case {
+        int physical, page;
+        uint16_t handle;
+        int code;
+    } cases[] = {
+        {0, 0, handle, 0x00}, {3, 3, handle, 0x00}, {0, 4, handle, 0x8A}, {4, 0, handle, 0x8B},
+        {0, 0, uint16_t(handle + 1), 0x83}, {0, 0, 0, 0x83},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Code(Call(uint16_t(0x4400 | c.physical), uint16_t(c.page), c.handle)), c.code)
+            << c.physical << " " << c.page << " " << c.handle;
+    EXPECT_EQ(Code(Call(0x4500, 0, handle)), 0);
+    EXPECT_EQ(Code(Call(0x4500, 0, handle)), 0x83);
+    EXPECT_EQ(Code(Call(0x4400, 0, handle)), 0x83);
+    EXPECT_EQ(Call(0x4200).bx, 64);
+}
+
+// What is written through the frame is in its logical page after the page was mapped
+// out and in again, in any physical page, and no other page sees it.
+TEST_F(EmmTest, PagesKeepWhatWasWrittenThroughTheFrame)
+{
+    uint16_t a = Allocate(8), b = Allocate(8);
+    uint8_t *frame = EmmPageFrame();
+    for (uint16_t handle : {a, b})
+        for (int page = 0; page < 8; page++) {
+            Map(page % 4, page, handle);
+            std::memset(frame + (page % 4) * EMM_PAGE_BYTES, handle * 16 + page, EMM_PAGE_BYTES);
+        }
+    for (uint16_t handle : {b, a})
+        for (int page = 7; page >= 0; page--) {
+            int physical = (page + 1) % 4;      // another physical page than when written
+            Map(physical, page, handle);
+            const uint8_t *window = frame + physical * EMM_PAGE_BYTES;
+            EXPECT_EQ(window[0], handle * 16 + page);
+            EXPECT_EQ(window[EMM_PAGE_BYTES - 1], handle * 16 + page);
+        }
+}
+
+TEST_F(EmmTest, PageMappedIntoASecondPhysicalPageLeavesTheFirst)
+{
+    uint16_t handle = Allocate(2);
+    uint8_t *frame = EmmPageFrame();
+    Map(0, 1, handle);
+    frame[5] = 77;
+    Map(1, 1, handle);
+    EXPECT_EQ(EmmMappedPage(0), -1);
+    EXPECT_EQ(EmmMappedPage(1), 1);
+    EXPECT_EQ(frame[EMM_PAGE_BYTES + 5], 77);
+    frame[EMM_PAGE_BYTES + 6] = 78;
+    Map(2, 0, handle);
+    Map(1, 0, handle);
+    Map(3, 1, handle);
+    EXPECT_EQ(frame[3 * EMM_PAGE_BYTES + 5], 77);
+    EXPECT_EQ(frame[3 * EMM_PAGE_BYTES + 6], 78);
+}
+
+TEST_F(EmmTest, UnmappedPageIsWrittenBack)
+{
+    uint16_t handle = Allocate(1);
+    uint8_t *frame = EmmPageFrame();
+    Map(2, 0, handle);
+    frame[2 * EMM_PAGE_BYTES] = 9;
+    EXPECT_EQ(Code(Call(0x4402, 0xFFFF, handle)), 0);
+    EXPECT_EQ(EmmMappedPage(2), -1);
+    frame[2 * EMM_PAGE_BYTES] = 0;
+    Map(0, 0, handle);
+    EXPECT_EQ(frame[0], 9);
+}
+
+// Pages hold storage only once mapped, and a fresh allocation never shows an old one's bytes.
+TEST_F(EmmTest, PoolIsCommittedOnlyAsUsedAndFreshPagesAreClear)
+{
+    ResetEmm(EMM_DEFAULT_PAGES);
+    uint16_t big = Allocate(EMM_DEFAULT_PAGES);
+    EXPECT_EQ(EmmCommittedPages(), 0);
+    Map(0, 100, big);
+    Map(1, 16383, big);
+    EXPECT_EQ(EmmCommittedPages(), 2);
+    std::memset(EmmPageFrame(), 0xAB, 2 * EMM_PAGE_BYTES);
+    EXPECT_EQ(Code(Call(0x4500, 0, big)), 0);
+    EXPECT_EQ(EmmCommittedPages(), 0);
+
+    uint16_t fresh = Allocate(EMM_DEFAULT_PAGES);
+    Map(0, 100, fresh);
+    Map(1, 16383, fresh);
+    const uint8_t *frame = EmmPageFrame();
+    for (int i = 0; i < 2 * EMM_PAGE_BYTES; i += 997)
+        ASSERT_EQ(frame[i], 0) << i;
+}
+
+TEST_F(EmmTest, RemappingTheSamePageCopiesNothing)
+{
+    uint16_t handle = Allocate(2);
+    uint8_t *frame = EmmPageFrame();
+    Map(0, 0, handle);
+    Map(1, 1, handle);
+    frame[0] = 1;
+    frame[EMM_PAGE_BYTES] = 2;
+    Map(0, 0, handle);                      // a copy in would bring back 0 from the page
+    Map(1, 1, handle);
+    EXPECT_EQ(frame[0], 1);
+    EXPECT_EQ(frame[EMM_PAGE_BYTES], 2);
+}
+
+TEST(EmmEnvironment, PagesComeFromTheEnvironmentOnFirstUse)
+{
+    struct Case {
+        const char *value;                  // none: unset
+        int pages;
+    } cases[] = {
+        {nullptr, EMM_DEFAULT_PAGES}, {"7", 7}, {"0", 0}, {"", EMM_DEFAULT_PAGES},
+        {"lots", EMM_DEFAULT_PAGES}, {"-3", EMM_DEFAULT_PAGES}, {"999999", EMM_MAX_PAGES},
+    };
+    const char *old = std::getenv("LUMORAMA_EMS_PAGES");
+    std::string saved = old ? old : "";
+    for (const Case &c : cases) {
+        if (c.value)
+            setenv("LUMORAMA_EMS_PAGES", c.value, 1);
+        else
+            unsetenv("LUMORAMA_EMS_PAGES");
+        ResetEmm(-1);
+        EXPECT_EQ(EmmInstalled(), c.pages > 0) << (c.value ? c.value : "unset");
+        EXPECT_EQ(EmmPageFrame() != nullptr, c.pages > 0);
+        if (c.pages > 0)
+            EXPECT_EQ(Call(0x4200).dx, c.pages) << (c.value ? c.value : "unset");
+    }
+    if (old)
+        setenv("LUMORAMA_EMS_PAGES", saved.c_str(), 1);
+    else
+        unsetenv("LUMORAMA_EMS_PAGES");
+    ResetEmm(-1);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// The real program: the first picture on the screen after start-up, and the messages of
+// a first file that cannot be loaded.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/e2e.h"
+#include "support/fixtures.h"
+#include "view/colour.h"
+
+namespace {
+
+const char SNAP_AND_EXIT[] = "wait 100\nsnap first\nkey e\nkey y\n";
+
+struct FirstPicture : testing::Test {
+    std::string dir;
+    RunOptions options;
+
+    void SetUp() override
+    {
+        dir = MakeTempDir();
+        options.driverLines = {"mouse = no"};   // no pointer cross over the picture
+    }
+    void TearDown() override { RemoveTree(dir); }
+};
+
+// Colour of screen pixel (x, y) of a snapshot, in 8-bit channels.
+std::vector<uint8_t> SnapColour(const Picture &snap, int x, int y)
+{
+    const uint8_t *rgb = &snap.palette[snap.pixels[size_t(y) * snap.width + x] * 3];
+    return {rgb[0], rgb[1], rgb[2]};
+}
+
+// A file colour as the display shows it: 6 bits, widened again by the snapshot.
+std::vector<uint8_t> Displayed(const Picture &file, int x, int y)
+{
+    const uint8_t *rgb = &file.palette[file.pixels[size_t(y) * file.width + x] * 3];
+    std::vector<uint8_t> out;
+    for (int c = 0; c < 3; c++)
+        out.push_back(uint8_t(To6Bit(rgb[c]) * 255 / 63));
+    return out;
+}
+
+TEST_F(FirstPicture, IsDrawnInItsFrameWithTheFilesColours)
+{
+    std::string gif = SharedGif("harvesters.gif");
+    RunResult r = RunViewer(dir, {"-q", gif}, SNAP_AND_EXIT, options);
+    ASSERT_EQ(r.status, 0) << r.err << TraceText(r);
+    ASSERT_GE(TraceFind(r, "snap first"), 0) << TraceText(r);
+    EXPECT_GE(TraceFindPrefix(r, "message Core avail "), 0) << TraceText(r);
+    EXPECT_EQ(r.err, "");
+
+    Picture snap, file;
+    ASSERT_TRUE(ReadGifPicture(dir + "/snaps/first.gif", snap));
+    ASSERT_TRUE(ReadGifPicture(gif, file));
+    ASSERT_EQ(snap.width, 640);
+    ASSERT_EQ(snap.height, 480);
+    // 1165 x 859 in a view of 512 x 459 at (3, 19).
+    int wrong = 0;
+    for (int y = 0; y < 459; y++)
+        for (int x = 0; x < 512; x++)
+            wrong += SnapColour(snap, 3 + x, 19 + y) != Displayed(file, x, y);
+    EXPECT_EQ(wrong, 0);
+    // The frame right of the view and under it, in one colour.
+    std::vector<uint8_t> frame = SnapColour(snap, 515, 100);
+    EXPECT_EQ(SnapColour(snap, 300, 478), frame);
+    EXPECT_EQ(SnapColour(snap, 2, 300), frame);
+    EXPECT_NE(SnapColour(snap, 300, 300), frame);
+    // The colour strip runs through the title bar: many colours along one row of it.
+    std::vector<std::vector<uint8_t>> strip;
+    for (int x = 3; x < 515; x++) {
+        std::vector<uint8_t> c = SnapColour(snap, x, 4);
+        if (strip.empty() || c != strip.back())
+            strip.push_back(c);
+    }
+    EXPECT_GT(strip.size(), 50u);
+}
+
+TEST_F(FirstPicture, BrokenFirstFileShowsItsErrorAndTheRestGoOn)
+{
+    std::string whole = ReadFile(SharedGif("hat.gif"));
+    WriteFile(dir + "/a-cut.gif", whole.substr(0, whole.size() / 2));
+    RunResult r = RunViewer(dir, {"-q", "-ns", "a-cut.gif", SharedGif("hat.gif")}, SNAP_AND_EXIT,
+                            options);
+    ASSERT_EQ(r.status, 0) << r.err << TraceText(r);
+    int message = TraceFind(r, "message Misc. error");
+    EXPECT_GE(message, 0) << TraceText(r);
+    EXPECT_GE(TraceFind(r, "beep 1", message), 0) << TraceText(r);
+    EXPECT_NE(r.err.find("\nGIF-LIB error: "), std::string::npos) << r.err;
+    std::vector<std::string> left = ListDir(dir);
+    for (const std::string &name : left)
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
+TEST_F(FirstPicture, InterlacedFirstFileIsRefusedWithItsMessage)
+{
+    RunResult r = RunViewer(dir, {"-q", SharedGif("hippopotamus.interlaced.gif")}, SNAP_AND_EXIT,
+                            options);
+    ASSERT_EQ(r.status, 0) << r.err << TraceText(r);
+    int message = TraceFind(r, "message Interlaced!");
+    ASSERT_GE(message, 0) << TraceText(r);
+    EXPECT_EQ(TraceFind(r, "beep 1"), message - 1) << TraceText(r);
+    EXPECT_EQ(TraceFindPrefix(r, "message Misc. error"), -1) << TraceText(r);
+    EXPECT_GE(r.traceTimes.back() - r.traceTimes[size_t(message)], 3000) << TraceText(r);
+}
+
+} // namespace
