@@ -4,6 +4,7 @@
 #include <gif_lib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -81,6 +82,30 @@ void BM_GiflibDecode(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * SIDE * SIDE);
 }
 BENCHMARK(BM_GiflibDecode)->Unit(benchmark::kMillisecond);
+
+// The bare decoding: the same blocks of whole rows into one buffer, nothing kept.
+void BM_GiflibDecodeBlocks(benchmark::State &state)
+{
+    if (!Setup())
+        return state.SkipWithError("no test picture");
+    static GifPixelType buffer[BLOCK_CAPACITY];
+    int rows = BLOCK_CAPACITY / SIDE;
+    for (auto _ : state) {
+        int error = 0;
+        GifFileType *gif = DGifOpenFileName(benchFile.c_str(), &error);
+        GifRecordType type;
+        if (!gif || DGifGetRecordType(gif, &type) != GIF_OK || type != IMAGE_DESC_RECORD_TYPE ||
+            DGifGetImageDesc(gif) != GIF_OK)
+            return state.SkipWithError("giflib failed");
+        for (int y = 0; y < SIDE; y += rows)
+            if (DGifGetLine(gif, buffer, std::min(rows, SIDE - y) * SIDE) != GIF_OK)
+                return state.SkipWithError("giflib failed");
+        benchmark::DoNotOptimize(buffer);
+        DGifCloseFile(gif, &error);
+    }
+    state.SetItemsProcessed(state.iterations() * SIDE * SIDE);
+}
+BENCHMARK(BM_GiflibDecodeBlocks)->Unit(benchmark::kMillisecond);
 
 void BM_LoadGifForeground(benchmark::State &state)
 {

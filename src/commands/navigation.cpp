@@ -328,7 +328,8 @@ int AutoloadStep()
     ImageTable &t = imageTable;
     if (!settings.autoload)
         return 0;
-    if (t.backgroundIndex == -1)
+    // Entry 0 is never loaded in the background, so 0 means no load is pending either.
+    if (t.backgroundIndex <= 0)
         t.backgroundIndex = int16_t(FirstNotLoaded());
     if (t.backgroundIndex <= 0) {           // entry 0 is never loaded in the background
         settings.autoload = false;
@@ -366,9 +367,11 @@ int AutoloadStep()
     return 1;
 }
 
+// Only a load that is under way is finished; none is started here.
 int FinishAutoload()
 {
-    while (imageTable.backgroundIndex >= 0 && settings.autoload && AutoloadStep() == 0) {
+    while (imageTable.backgroundIndex > 0 && !LoaderIdle() && settings.autoload &&
+           AutoloadStep() == 0) {
     }
     imageTable.backgroundIndex = -1;
     return 1;

@@ -25,7 +25,7 @@ static std::string traceFilePath;       // the path traceFile was opened for
 static bool traceFailed;
 static long lastIdleMillis;
 static int tightPolls;
-static long lastInputMillis;            // clock time of the last poll that found input
+static long idlePolls;                  // polls in a row that found no input
 
 // A headless run without a script gets input only from its test; a wait that outlasts
 // any test's input ends the run as a failure instead of spinning the virtual clock on.
@@ -167,13 +167,13 @@ void DriverResetConfig()
     loaded = headlessOverride = false;
     loadedPath.clear();
     modeWidth = modeHeight = 0;
-    lastInputMillis = 0;
+    idlePolls = 0;
 }
 
 void DriverReset()
 {
     tightPolls = 0;
-    lastIdleMillis = lastInputMillis = 0;
+    lastIdleMillis = idlePolls = 0;
     if (headlessOverride)
         CloseTrace();
     else
@@ -234,7 +234,7 @@ void DriverPoll()
 void DriverNoteInput()
 {
     tightPolls = 0;
-    lastInputMillis = PlatformMillis();
+    idlePolls = 0;
 }
 
 void DriverIdle()
@@ -242,7 +242,7 @@ void DriverIdle()
     if (DriverVirtualClock()) {
         AdvanceVirtualClock(1);
         CheckScriptEnd(VirtualMillis());
-        if (!HaveScript() && VirtualMillis() - lastInputMillis > NO_INPUT_LIMIT_MS) {
+        if (!HaveScript() && ++idlePolls > NO_INPUT_LIMIT_MS) {
             std::fprintf(stderr, "lumorama: headless driver: no input for %d s\n",
                          NO_INPUT_LIMIT_MS / 1000);
             PlatformExit(124);

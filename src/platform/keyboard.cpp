@@ -48,6 +48,12 @@ static const NamedKey namedKeys[] = {
     {"F10", SDLK_F10, 0, 68},        {nullptr, SDLK_KP_ENTER, 13, 28},
 };
 
+// The keypad without Num Lock: the cursor keys printed on it.
+static const struct { SDL_Keycode sym; uint8_t scanCode; } keypadKeys[] = {
+    {SDLK_KP_7, 71}, {SDLK_KP_8, 72}, {SDLK_KP_9, 73}, {SDLK_KP_4, 75}, {SDLK_KP_6, 77},
+    {SDLK_KP_1, 79}, {SDLK_KP_2, 80}, {SDLK_KP_3, 81}, {SDLK_KP_0, 82}, {SDLK_KP_PERIOD, 83},
+};
+
 uint8_t PcScanCodeForChar(uint8_t character)
 {
     int lower = std::tolower(character);
@@ -111,6 +117,12 @@ SdlKeyResult SdlKeyPair(int32_t sym, uint16_t mod, uint8_t *character, uint8_t *
             *scanCode = key.scanCode;
             return SDL_KEY_PAIR;
         }
+    for (const auto &key : keypadKeys)
+        if (key.sym == sym && !(mod & KMOD_NUM)) {
+            *character = 0;
+            *scanCode = key.scanCode;
+            return SDL_KEY_PAIR;
+        }
     if (sym >= SDLK_a && sym <= SDLK_z && (ctrl || alt)) {
         *character = ctrl ? uint8_t(sym - SDLK_a + 1) : 0;
         *scanCode = letterScanCodes[sym - SDLK_a];
@@ -134,6 +146,8 @@ int QueueTextInput(const char *utf8)
     const uint8_t *p = reinterpret_cast<const uint8_t *>(utf8);
     while (*p) {
         unsigned code = *p++;
+        if (code >= 0x80 && code < 0xC0)
+            continue;                   // a stray continuation byte
         int more = code >= 0xF0 ? 3 : code >= 0xE0 ? 2 : code >= 0xC0 ? 1 : 0;
         code &= more ? 0x3F >> more : 0x7F;
         for (; more && (*p & 0xC0) == 0x80; more--)

@@ -58,10 +58,12 @@ void PlatformTrace(const char *format, ...) __attribute__((format(printf, 1, 2))
 
 // For tests: a headless card without a driver file (no script, virtual clock, a mouse),
 // and direct input. After PlatformUseHeadless every DriverLoad succeeds with that card,
-// whatever file it names; ResetPlatform keeps that choice and its trace path, and
-// clears the rest: keys, mouse, virtual clock (0), generator seed, pending interrupt.
-// Without a script, a headless wait that finds no input for 600 s of virtual time
-// ends the run with status 124 rather than spinning on.
+// whatever file it names; ResetPlatform keeps that choice, its trace path, the signal
+// callbacks and the PlatformSetPointerCounts function, and clears the rest: keys,
+// mouse, virtual clock (0), generator seed, pending interrupt, a loaded driver file.
+// An interrupt with no onInterrupt registered ends the run by PlatformExit(0).
+// Without a script, a headless wait whose polls find no input for 600 s of virtual
+// time in a row (600000 polls) ends the run with status 124 rather than spinning on.
 void PlatformUseHeadless(const char *tracePath);
 void PlatformQueueKey(uint8_t character, uint8_t scanCode);
 void PlatformQueueMouse(int dx, int dy, int buttons);  // adds motion, sets the buttons

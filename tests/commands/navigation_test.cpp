@@ -258,18 +258,26 @@ TEST_F(CommandsTest, InterlacedFileInTheBackgroundBecomesUnloadable)
     EXPECT_EQ(Count("message Interlaced!"), 1);
 }
 
-TEST_F(CommandsTest, FinishAutoloadEndsOnAnInterlacedPendingFile)
+// With no load under way there is nothing to finish, whatever backgroundIndex holds
+// (a table filled without a reset holds 0); finishing starts no load of its own.
+TEST_F(CommandsTest, FinishAutoloadStartsNoLoad)
 {
     Add(Gif("a.gif"), true);
     Add(Gif("b.gif", 16, 16, true), false);
     Add(Gif("c.gif"), false);
     MakeCurrent(0);
-    imageTable.backgroundIndex = 1;
-    EXPECT_EQ(FinishAutoload(), 1);
-    EXPECT_EQ(imageTable.backgroundIndex, -1);
+    for (int pending : {0, 1, 2}) {
+        imageTable.backgroundIndex = int16_t(pending);
+        EXPECT_EQ(FinishAutoload(), 1);
+        EXPECT_EQ(imageTable.backgroundIndex, -1);
+        EXPECT_EQ(imageTable.states[1], NotLoaded);
+        EXPECT_EQ(imageTable.states[2], NotLoaded);
+        EXPECT_TRUE(LoaderIdle());
+    }
+    imageTable.backgroundIndex = 0;
+    EXPECT_EQ(AutoloadStep(), 0);
     EXPECT_EQ(imageTable.states[1], Unloadable);
-    EXPECT_EQ(imageTable.states[2], NotLoaded);  // finishing does not start another load
-    EXPECT_TRUE(LoaderIdle());
+    EXPECT_TRUE(settings.autoload);
 }
 
 TEST_F(CommandsTest, BackgroundFailureSwitchesOffAndLeavesTheEntryNotLoaded)

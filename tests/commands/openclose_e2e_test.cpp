@@ -19,9 +19,10 @@ TEST_F(ViewerRun, OpenPatternDecodesTheFirstOfThreeNewFiles)
     EXPECT_GE(TraceFindPrefix(r, "prompt file : "), 0) << TraceText(r);
     EXPECT_TRUE(InOrder(r, {"message 4 Image(s)", "message image 3", "message image 4"}))
         << TraceText(r);
+    int prompt = TraceFindPrefix(r, "prompt file : ");
     int opened = TraceFind(r, "message 4 Image(s)");
     ASSERT_GE(opened, 0);
-    EXPECT_EQ(CountFrom(r, "message Core avail", 0) - CountFrom(r, "message Core avail", opened), 1)
+    EXPECT_EQ(CountFrom(r, "message Core avail", prompt) - CountFrom(r, "message Core avail", opened), 1)
         << "only the first match is decoded\n" << TraceText(r);
     EXPECT_EQ(r.status, 0);
 }

@@ -160,6 +160,8 @@ TEST(KeyTranslationTest, WindowKeysGiveBiosPairs)
         {SDLK_s, KMOD_LCTRL, SDL_KEY_PAIR, 19, 31},   {SDLK_d, KMOD_RCTRL, SDL_KEY_PAIR, 4, 32},
         {SDLK_a, KMOD_LCTRL | KMOD_SHIFT, SDL_KEY_PAIR, 1, 30},
         {SDLK_q, KMOD_LALT, SDL_KEY_PAIR, 0, 16},     {SDLK_m, KMOD_RALT, SDL_KEY_PAIR, 0, 50},
+        {SDLK_KP_8, 0, SDL_KEY_PAIR, 0, 72},          {SDLK_KP_PERIOD, 0, SDL_KEY_PAIR, 0, 83},
+        {SDLK_KP_8, KMOD_NUM, SDL_KEY_TEXT, 0, 0},
         {SDLK_c, KMOD_LCTRL, SDL_KEY_INTERRUPT, 0, 0}, {SDLK_PAUSE, KMOD_RCTRL, SDL_KEY_INTERRUPT, 0, 0},
         // Printable keys come with their text event, which knows Shift and the layout.
         {SDLK_a, 0, SDL_KEY_TEXT, 0, 0},              {SDLK_a, KMOD_LSHIFT, SDL_KEY_TEXT, 0, 0},
@@ -183,6 +185,7 @@ TEST(KeyTranslationTest, TextInputGivesCharactersWithScanCodes)
     EXPECT_EQ(QueueTextInput("aA?1 "), 5);
     EXPECT_EQ(QueueTextInput("\xc3\xa9"), 1);        // e acute: Latin-1 0xE9
     EXPECT_EQ(QueueTextInput("\xe2\x82\xac"), 0);    // the euro sign has no PC character
+    EXPECT_EQ(QueueTextInput("\xa9"), 0);            // a stray continuation byte
     const uint16_t expected[] = {30 << 8 | 'a', 30 << 8 | 'A', 53 << 8 | '?', 2 << 8 | '1',
                                  57 << 8 | ' ', 0xE9};
     PlatformUseHeadless(nullptr);

@@ -234,6 +234,14 @@ TEST_F(HeadlessTest, WithoutAScriptAnEndlessWaitFailsTheRun)
             PlatformReadKey();
         },
         ::testing::ExitedWithCode(124), "no input");
+    // Pauses are no waiting for input: a long slide show does not reach the limit.
+    PlatformUseHeadless(nullptr);
+    for (int i = 0; i < 40; i++) {
+        PlatformDelay(29000);
+        EXPECT_FALSE(PlatformKeyAvailable());
+    }
+    PlatformQueueKey(27, 1);
+    EXPECT_EQ(PlatformReadKey(), 1 << 8 | 27);
 }
 
 TEST_F(HeadlessTest, SnapshotGifHoldsThePixelsAndThePaletteIn8Bits)

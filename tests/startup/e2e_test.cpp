@@ -162,6 +162,26 @@ INSTANTIATE_TEST_SUITE_P(Rows, StartupFailure, testing::Values(
     FailureCase{"NoGraphicsMode", true, {}, {"modes = 1,3"}, {"-2"}, 255, ""}),
     [](const testing::TestParamInfo<FailureCase> &info) { return info.param.name; });
 
+TEST_F(Viewer, UndecodableFirstFileIsLeftOut)
+{
+    WriteFile(dir + "/bad.gif", "GIF89a but nothing after the signature");
+    RunResult r = Run({"-ns", "bad.gif", SharedGif("hat.gif")});
+    EXPECT_EQ(r.status, 0) << TraceText(r);
+    int error = TraceFind(r, "beep 1");
+    ASSERT_GE(error, 0) << TraceText(r);
+    ASSERT_LT(error + 1, int(r.trace.size())) << TraceText(r);
+    EXPECT_GE(r.traceTimes[error + 1] - r.traceTimes[error], 2500) << TraceText(r);
+    EXPECT_GE(TraceFindPrefix(r, "message Core avail ", error), 0) << TraceText(r);
+
+    // With nothing else to show the start-up goes straight to the shutdown.
+    r = Run({"bad.gif"});
+    EXPECT_EQ(r.status, 0) << TraceText(r);
+    EXPECT_GE(TraceFind(r, "beep 1"), 0) << TraceText(r);
+    EXPECT_EQ(TraceFindPrefix(r, "message Core avail "), -1) << TraceText(r);
+    EXPECT_EQ(TraceFind(r, "beep 2"), -1) << TraceText(r);
+    EXPECT_EQ(r.err, "");
+}
+
 TEST_F(Viewer, OwnFilesAreFoundWhateverTheirCase)
 {
     WriteFile(dir + "/LUMORAMA.CFG", "svga = " + dir + "/headless.bgi\nresol = 3\n");

@@ -51,7 +51,7 @@ TEST_F(EmmTest, StatusFrameCountsAndVersion)
     EXPECT_EQ(Code(version), 0);
     EXPECT_EQ(version.ax & 0xFF, 0x40);
     EXPECT_EQ(Code(Call(0x4700)), 0x84);        // not a function of this manager
-    EXPECT_EQ(EmmCallCount(), 6);
+    EXPECT_EQ(EmmCallCount(), 5);
 }
 
 TEST_F(EmmTest, AllocationCodes)
@@ -195,8 +195,9 @@ TEST(EmmEnvironment, PagesComeFromTheEnvironmentOnFirstUse)
         ResetEmm(-1);
         EXPECT_EQ(EmmInstalled(), c.pages > 0) << (c.value ? c.value : "unset");
         EXPECT_EQ(EmmPageFrame() != nullptr, c.pages > 0);
-        if (c.pages > 0)
+        if (c.pages > 0) {
             EXPECT_EQ(Call(0x4200).dx, c.pages) << (c.value ? c.value : "unset");
+        }
     }
     if (old)
         setenv("LUMORAMA_EMS_PAGES", saved.c_str(), 1);

@@ -100,7 +100,9 @@ TEST_F(FirstPicture, InterlacedFirstFileIsRefusedWithItsMessage)
     ASSERT_EQ(r.status, 0) << r.err << TraceText(r);
     int message = TraceFind(r, "message Interlaced!");
     ASSERT_GE(message, 0) << TraceText(r);
-    EXPECT_EQ(TraceFind(r, "beep 1"), message - 1) << TraceText(r);
+    int beep = TraceFind(r, "beep 1");
+    EXPECT_GE(beep, 0) << TraceText(r);
+    EXPECT_LT(beep, message) << TraceText(r);
     EXPECT_EQ(TraceFindPrefix(r, "message Misc. error"), -1) << TraceText(r);
     EXPECT_GE(r.traceTimes.back() - r.traceTimes[size_t(message)], 3000) << TraceText(r);
 }

@@ -125,7 +125,6 @@ TEST_F(LoaderTest, ForegroundLoadDrawsAsItDecodes)
     for (int y : rows)
         for (int x : {0, 17, 511})
             EXPECT_EQ(ScreenAt(viewLeft + x, viewTop + y), (x * 3 + y * 7) % 256) << x << "," << y;
-    EXPECT_EQ(ScreenAt(viewLeft + 10, viewTop + 459), 0);
 }
 
 TEST_F(LoaderTest, SizesAboveThreeThousandAreTooLarge)

@@ -128,7 +128,7 @@ struct ScrollCase {
 
 TEST_F(DrawTest, ScrollingSkipsOneRowLessThanTheOrigin)
 {
-    record = StoreImage(512, 300, [](int, int y) { return y % 256; });
+    record = StoreImage(512, 900, [](int, int y) { return y % 256; });
     const ScrollCase cases[] = {{0, 0}, {1, 0}, {10, 9}, {64, 63}, {70, 69}};
     for (const ScrollCase &c : cases) {
         ResetScroll();
@@ -230,6 +230,14 @@ struct ZoomTest : DrawTest {
         DrawTest::TearDown();
     }
 
+    // As the main loop does: the deltas and the clear flag start at zero.
+    void Press(int key)
+    {
+        pendingDx = pendingDy = 0;
+        clearView = 0;
+        ZoomKey(key);
+    }
+
     int Messages(const std::string &text)
     {
         std::string all = ReadFile(trace);
@@ -244,15 +252,14 @@ struct ZoomTest : DrawTest {
 TEST_F(ZoomTest, MagnifyingStopsAtEleven)
 {
     for (int z = 2; z <= 11; z++) {
-        ZoomKey(z % 2 ? 'U' : 'u');
+        Press(z % 2 ? 'U' : 'u');
         EXPECT_EQ(zoomFactor, z);
         EXPECT_EQ(clearView, 1);
     }
     EXPECT_EQ(Messages("Zoom at 11"), 1);
     std::vector<uint8_t> before(GraphicsPixels(), GraphicsPixels() + 640 * 480);
-    clearView = 0;
     pictureChanged = false;
-    ZoomKey('u');
+    Press('u');
     EXPECT_EQ(zoomFactor, 11);
     EXPECT_EQ(Messages("Zoom at 11"), 1);
     EXPECT_FALSE(pictureChanged);
@@ -262,20 +269,20 @@ TEST_F(ZoomTest, MagnifyingStopsAtEleven)
 
 TEST_F(ZoomTest, ReducingGoesToHalfAndTheStepScrollsRight)
 {
-    ZoomKey('d');
+    Press('d');
     EXPECT_EQ(zoomFactor, 0.5f);
     EXPECT_EQ(Messages("Zoom at 0.5"), 1);
-    ZoomKey('D');
+    Press('D');
     EXPECT_EQ(zoomFactor, 0.5f);
-    ZoomKey('U');
+    Press('U');
     EXPECT_EQ(zoomFactor, 1.0f);
     EXPECT_EQ(pendingDx, 15);               // (300 - 150) / 10 with the previous view width
     EXPECT_EQ(scrollX, 0);                  // which the whole picture in view takes back
-    ZoomKey('U');
+    Press('U');
     EXPECT_EQ(zoomFactor, 2.0f);
     EXPECT_EQ(pendingDx, int((600 - 300) / 10 / 2.0));
     EXPECT_EQ(scrollX, 15);
-    ZoomKey(KEY_HOME);
+    Press(KEY_HOME);
     EXPECT_EQ(scrollX, 0);
     EXPECT_EQ(scrollY, 0);
     EXPECT_EQ(Messages("Zoom at 2"), 2);

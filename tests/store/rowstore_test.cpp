@@ -1,0 +1,406 @@
+// The row store: its buffer file, its use of expanded memory, the bounds of every
+// request, and that no buffer reaches another's bytes.
+#include "store/store_fixture.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+TEST_F(StoreTest, BufferFileTakesTheSmallestFreeNumberInTheBufferPath)
+{
+    struct Case {
+        std::string path;
+        std::vector<std::string> existing;
+        std::string name;
+    } cases[] = {
+        {"", {}, "./buffer1.tmp"},
+        {"", {"buffer1.tmp"}, "./buffer2.tmp"},
+        {"bufs", {"bufs/buffer1.tmp", "bufs/buffer2.tmp"}, "bufs/buffer3.tmp"},
+        {"bufs", {"buffer1.tmp", "bufs/buffer2.tmp"}, "bufs/buffer1.tmp"},
+        {dir + "/bufs", {"bufs/buffer1.tmp"}, dir + "/bufs/buffer2.tmp"},
+    };
+    mkdir("bufs", 0755);
+    for (const Case &c : cases) {
+        for (const std::string &name : c.existing)
+            WriteFile(name, "user data");
+        settings.bufferDirectory = c.path;
+        EXPECT_EQ(InitBuf(STORE_FILE), 0) << c.name;
+        EXPECT_EQ(BufferFileName(), c.name);
+        EXPECT_TRUE(FileExists(c.name)) << c.name;
+        int handle = AllocBuf(100, STORE_FILE);
+        EXPECT_TRUE(Fill(handle, 100, 1));
+        CloseBuf();
+        EXPECT_FALSE(FileExists(c.name)) << c.name;
+        EXPECT_STREQ(BufferFileName(), "");
+        for (const std::string &name : c.existing) {
+            EXPECT_EQ(ReadFile(name), "user data") << name;
+            std::remove(name.c_str());
+        }
+    }
+}
+
+TEST_F(StoreTest, KindTwoCreatesTheFileWithItsFirstBufferThere)
+{
+    ResetEmm(0);
+    EXPECT_EQ(InitBuf(STORE_EMS), -1);
+    EXPECT_STREQ(BufferFileName(), "./buffer1.tmp");
+    EXPECT_FALSE(FileExists("buffer1.tmp"));
+    WriteFile("buffer1.tmp", "another viewer's");   // appears after the search
+    int handle = AllocBuf(100, STORE_EMS);
+    EXPECT_EQ(BufferPlaceOf(handle), PLACE_FILE);
+    EXPECT_STREQ(BufferFileName(), "./buffer2.tmp");
+    EXPECT_TRUE(Fill(handle, 100, 2));
+    CloseBuf();
+    EXPECT_EQ(ReadFile("buffer1.tmp"), "another viewer's");
+    EXPECT_FALSE(FileExists("buffer2.tmp"));
+}
+
+TEST_F(StoreTest, UnusableBufferPathFallsBackToTheCurrentDirectory)
+{
+    WriteFile("plain", "not a directory");
+    WriteFile("buffer1.tmp", "user data");
+    settings.bufferDirectory = "plain/sub";
+    EXPECT_EQ(InitBuf(STORE_FILE), -1);
+    int handle = AllocBuf(100, STORE_FILE);
+    ASSERT_GT(handle, 0);
+    EXPECT_STREQ(BufferFileName(), "buffer2.tmp");
+    EXPECT_TRUE(Fill(handle, 100, 3));
+    EXPECT_TRUE(Holds(handle, 100, 3));
+    EXPECT_EQ(LogText(), "");
+    CloseBuf();
+    EXPECT_EQ(ReadFile("buffer1.tmp"), "user data");
+    EXPECT_FALSE(FileExists("buffer2.tmp"));
+}
+
+TEST_F(StoreTest, NoFileAnywhereIsLoggedAndLeavesTheEntryFree)
+{
+    WriteFile("plain", "not a directory");
+    settings.bufferDirectory = "plain/sub";
+    ASSERT_EQ(mkdir("gone", 0755), 0);
+    ASSERT_EQ(chdir("gone"), 0);
+    ASSERT_EQ(rmdir((dir + "/gone").c_str()), 0);    // nothing can be created here
+    EXPECT_EQ(InitBuf(STORE_FILE), -1);
+    EXPECT_EQ(AllocBuf(100, STORE_FILE), -1);
+    EXPECT_EQ(LogText(), "AllocBuf: cannot open temporary buffer file\n");
+    EXPECT_EQ(BufferPlaceOf(1), PLACE_FREE);
+    EXPECT_EQ(AllocBuf(100, STORE_MEMORY), 1);
+    EXPECT_EQ(WriteBuf(2, "x", 0, 1), -1);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+}
+
+// Setting up leaves 21 pages to the manager and needs a budget above 2 for kind 2.
+TEST_F(StoreTest, ExpandedMemorySetUpByFreePages)
+{
+    struct Case {
+        int pages;
+        const char *log;
+        int result;
+        long freeKB;
+        std::vector<int> places;            // of three buffers of 32736 bytes
+        int managerFree;
+    } cases[] = {
+        {0, "Expanded memory not installed", -1, 0, {3, 3, 3}, -1},
+        {10, "No error", -1, 0, {3, 3, 3}, 10},
+        {21, "", -1, 0, {3, 3, 3}, 21},
+        {23, "", 0, 32, {3, 3, 3}, 21},
+        {24, "", 0, 48, {2, 3, 3}, 21},
+        {27, "", 0, 96, {2, 2, 3}, 21},
+    };
+    for (const Case &c : cases) {
+        NewLog();
+        EXPECT_EQ(InitWithPages(c.pages), c.result) << c.pages;
+        EXPECT_EQ(LogText(), c.log) << c.pages;
+        EXPECT_EQ(EmsInUse(), c.result == 0) << c.pages;
+        EXPECT_EQ(EmsFreeKB(), c.freeKB) << c.pages;
+        EXPECT_EQ(EmsFreePages(), c.managerFree) << c.pages;
+        std::vector<int> places;
+        for (int i = 0; i < 3; i++) {
+            int handle = AllocBuf(BUF_CAPACITY, STORE_EMS);
+            places.push_back(BufferPlaceOf(handle));
+            EXPECT_TRUE(Fill(handle, BUF_CAPACITY, unsigned(i)));
+        }
+        EXPECT_EQ(places, c.places) << c.pages;
+        for (int i = 0; i < 3; i++)
+            EXPECT_TRUE(Holds(i + 1, BUF_CAPACITY, unsigned(i))) << c.pages;
+        CloseBuf();
+        if (c.pages > 0) {
+            EXPECT_EQ(EmsFreePages(), c.pages) << "pages handed back";
+        }
+    }
+}
+
+TEST_F(StoreTest, PageRunsFollowEachOther)
+{
+    ASSERT_EQ(InitWithPages(121), 0);
+    int a = AllocBuf(BUF_CAPACITY, STORE_EMS);
+    int b = AllocBuf(BUF_CAPACITY, STORE_EMS);
+    int c = AllocBuf(10000, STORE_EMS);
+    EXPECT_EQ(BufferFirstPage(a), 0);
+    EXPECT_EQ(BufferFirstPage(b), 2);
+    EXPECT_EQ(BufferFirstPage(c), 4);
+    EXPECT_EQ(EmsFreeKB(), (100 - 5) * 16);
+    EXPECT_TRUE(Fill(a, BUF_CAPACITY, 1));
+    EXPECT_TRUE(Fill(b, BUF_CAPACITY, 2));
+    EXPECT_TRUE(Fill(c, 10000, 3));
+    EXPECT_TRUE(Holds(a, BUF_CAPACITY, 1));
+    EXPECT_TRUE(Holds(b, BUF_CAPACITY, 2));
+    EXPECT_TRUE(Holds(c, 10000, 3));
+}
+
+TEST_F(StoreTest, FreedEntryGetsItsOwnRunOrRegionBack)
+{
+    struct Case {
+        int kind;
+        int place;
+    } cases[] = {{STORE_EMS, PLACE_EMS}, {STORE_FILE, PLACE_FILE}};
+    for (const Case &c : cases) {
+        CloseBuf();
+        ResetEmsAccess();
+        ResetEmm(121);
+        ASSERT_EQ(InitBuf(c.kind), 0);
+        int handles[3];
+        for (int i = 0; i < 3; i++) {
+            handles[i] = AllocBuf(BUF_CAPACITY, c.kind);
+            EXPECT_TRUE(Fill(handles[i], BUF_CAPACITY, unsigned(10 + i)));
+        }
+        FreeBuf(handles[0]);
+        FreeBuf(handles[2]);
+        EXPECT_EQ(BufferPlaceOf(handles[0]), PLACE_FREE);
+        int again = AllocBuf(20000, c.kind);
+        EXPECT_EQ(again, handles[0]);
+        EXPECT_EQ(BufferPlaceOf(again), c.place);
+        if (c.kind == STORE_EMS)
+            EXPECT_EQ(BufferFirstPage(again), 0);
+        else
+            EXPECT_EQ(BufferFileRegion(again), 0);
+        EXPECT_TRUE(Fill(again, 20000, 20));
+        int last = AllocBuf(BUF_CAPACITY, c.kind);
+        EXPECT_EQ(last, handles[2]);
+        if (c.kind == STORE_EMS)
+            EXPECT_EQ(BufferFirstPage(last), 4);
+        else
+            EXPECT_EQ(BufferFileRegion(last), 2 * BUF_CAPACITY);
+        EXPECT_TRUE(Fill(last, BUF_CAPACITY, 22));
+        EXPECT_TRUE(Holds(again, 20000, 20));
+        EXPECT_TRUE(Holds(handles[1], BUF_CAPACITY, 11));
+        EXPECT_TRUE(Holds(last, BUF_CAPACITY, 22));
+        CloseBuf();
+    }
+}
+
+TEST_F(StoreTest, RequestsMustEndByTheCapacity)
+{
+    struct Request {
+        uint32_t offset;
+        unsigned count;
+        bool served;
+    } requests[] = {
+        {0, BUF_CAPACITY, true}, {BUF_CAPACITY - 1, 1, true}, {100, BUF_CAPACITY - 100, true},
+        {BUF_CAPACITY, 0, true}, {BUF_CAPACITY, 1, false}, {1, BUF_CAPACITY, false},
+        {0, BUF_CAPACITY + 1, false}, {0xFFFFFFFFu, 2, false}, {0x80000000u, 16, false},
+    };
+    for (int kind : {STORE_MEMORY, STORE_EMS, STORE_FILE}) {
+        ASSERT_EQ(InitBuf(kind), 0);
+        int handle = AllocBuf(BUF_CAPACITY, kind);
+        ASSERT_EQ(BufferPlaceOf(handle), kind);
+        for (const Request &r : requests) {
+            std::vector<uint8_t> bytes = Pattern(r.count, r.offset);
+            std::vector<uint8_t> back(r.count);
+            int expected = r.served ? int(r.count) : -1;
+            EXPECT_EQ(WriteBuf(handle, bytes.data(), r.offset, r.count), expected)
+                << "kind " << kind << " offset " << r.offset << " count " << r.count;
+            EXPECT_EQ(ReadBuf(handle, back.data(), r.offset, r.count), expected)
+                << "kind " << kind << " offset " << r.offset << " count " << r.count;
+            if (r.served) {
+                EXPECT_EQ(back, bytes);
+            }
+        }
+        CloseBuf();
+    }
+}
+
+TEST_F(StoreTest, BadAndFreedHandlesAreRefused)
+{
+    for (int kind : {STORE_MEMORY, STORE_EMS, STORE_FILE}) {
+        ASSERT_EQ(InitBuf(kind), 0);
+        int a = AllocBuf(100, kind), b = AllocBuf(100, kind);
+        ASSERT_EQ(b, 2);
+        EXPECT_TRUE(Fill(a, 100, 1));
+        EXPECT_TRUE(Fill(b, 100, 2));
+        uint8_t byte = 0;
+        for (int handle : {0, -1, 3, 1499, 1500, 70000}) {
+            EXPECT_EQ(WriteBuf(handle, &byte, 0, 1), -1) << handle;
+            EXPECT_EQ(ReadBuf(handle, &byte, 0, 1), -1) << handle;
+            FreeBuf(handle);
+        }
+        FreeBuf(a);
+        std::vector<uint8_t> junk(BUF_CAPACITY, 0xEE);
+        EXPECT_EQ(WriteBuf(a, junk.data(), 0, BUF_CAPACITY), -1);
+        EXPECT_EQ(ReadBuf(a, junk.data(), 0, 100), -1);
+        FreeBuf(a);
+        EXPECT_TRUE(Holds(b, 100, 2)) << "kind " << kind;
+        CloseBuf();
+    }
+    // A freed entry that never had a file region must not write into region 0.
+    ASSERT_EQ(InitWithPages(121), 0);
+    int inEms = AllocBuf(100, STORE_EMS), inFile = AllocBuf(100, STORE_FILE);
+    ASSERT_EQ(BufferFileRegion(inFile), 0);
+    EXPECT_TRUE(Fill(inFile, 100, 3));
+    FreeBuf(inEms);
+    std::vector<uint8_t> junk(100, 0xEE);
+    EXPECT_EQ(WriteBuf(inEms, junk.data(), 0, 100), -1);
+    EXPECT_TRUE(Holds(inFile, 100, 3));
+}
+
+TEST_F(StoreTest, AllocationRefusals)
+{
+    ASSERT_EQ(InitBuf(STORE_MEMORY), 0);
+    EXPECT_EQ(AllocBuf(0, STORE_MEMORY), -1);
+    EXPECT_EQ(AllocBuf(BUF_CAPACITY + 1, STORE_FILE), -1);
+    EXPECT_EQ(lastError, 0);
+    for (int handle = 1; handle < BUF_HANDLES; handle++)
+        ASSERT_EQ(AllocBuf(1, STORE_MEMORY), handle);
+    EXPECT_EQ(AllocBuf(1, STORE_MEMORY), -1);
+    EXPECT_EQ(lastError, ERR_ALLOC);
+    FreeBuf(700);
+    EXPECT_EQ(AllocBuf(1, STORE_MEMORY), 700);
+}
+
+TEST_F(StoreTest, StoreWithoutInitBufRefusesEverything)
+{
+    EXPECT_EQ(AllocBuf(100, STORE_MEMORY), -1);
+    EXPECT_EQ(lastError, ERR_ALLOC);
+    uint8_t byte = 0;
+    EXPECT_EQ(WriteBuf(1, &byte, 0, 1), -1);
+    EXPECT_EQ(ReadBuf(1, &byte, 0, 1), -1);
+    EXPECT_STREQ(BufferFileName(), "");
+}
+
+TEST_F(StoreTest, LargerBufferInAnEntryGetsARunOfItsOwn)
+{
+    ASSERT_EQ(InitWithPages(121), 0);
+    int a = AllocBuf(10000, STORE_EMS);
+    int b = AllocBuf(BUF_CAPACITY, STORE_EMS);
+    EXPECT_EQ(BufferFirstPage(b), 1);
+    EXPECT_TRUE(Fill(b, BUF_CAPACITY, 2));
+    FreeBuf(a);
+    EXPECT_EQ(AllocBuf(BUF_CAPACITY, STORE_EMS), a);
+    EXPECT_EQ(BufferFirstPage(a), 3);
+    EXPECT_TRUE(Fill(a, BUF_CAPACITY, 1));
+    EXPECT_TRUE(Holds(b, BUF_CAPACITY, 2));
+    EXPECT_TRUE(Holds(a, BUF_CAPACITY, 1));
+    EXPECT_EQ(EmsFreeKB(), (100 - 4) * 16);
+}
+
+// A write past a one-page run moves the buffer to a two-page run, or to the file when
+// expanded memory is used up; its bytes and its neighbour's stay.
+TEST_F(StoreTest, WritePastAOnePageRunIsServedFromRoomOfItsOwn)
+{
+    struct Case {
+        int pages;
+        int place;
+        long freeKB;
+    } cases[] = {{40, PLACE_EMS, (19 - 4) * 16}, {26, PLACE_FILE, (5 - 2) * 16}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(InitWithPages(c.pages), 0);
+        int a = AllocBuf(10000, STORE_EMS);
+        int b = AllocBuf(BUF_CAPACITY, STORE_EMS);
+        ASSERT_EQ(BufferFirstPage(b), 1);
+        EXPECT_TRUE(Fill(a, 10000, 1));
+        EXPECT_TRUE(Fill(b, BUF_CAPACITY, 2));
+        std::vector<uint8_t> tail = Pattern(BUF_CAPACITY - 20000, 3);
+        EXPECT_EQ(WriteBuf(a, tail.data(), 20000, unsigned(tail.size())), int(tail.size()));
+        EXPECT_EQ(BufferPlaceOf(a), c.place) << c.pages;
+        EXPECT_EQ(EmsFreeKB(), c.freeKB) << c.pages;
+        EXPECT_TRUE(Holds(a, 10000, 1)) << c.pages;
+        std::vector<uint8_t> back(tail.size());
+        EXPECT_EQ(ReadBuf(a, back.data(), 20000, unsigned(back.size())), int(back.size()));
+        EXPECT_EQ(back, tail);
+        EXPECT_TRUE(Holds(b, BUF_CAPACITY, 2)) << c.pages;
+        FreeBuf(a);
+        FreeBuf(b);
+        EXPECT_EQ(EmsFreeKB(), (c.pages - 21) * 16) << "the budget comes back whole";
+        CloseBuf();
+    }
+}
+
+TEST_F(StoreTest, ReadsStayInsideTheBuffersRoom)
+{
+    ASSERT_EQ(InitWithPages(121), 0);
+    int a = AllocBuf(10000, STORE_EMS);            // one page
+    int b = AllocBuf(BUF_CAPACITY, STORE_EMS);     // the next two
+    EXPECT_TRUE(Fill(b, BUF_CAPACITY, 2));
+    std::vector<uint8_t> bytes(BUF_CAPACITY);
+    EXPECT_EQ(ReadBuf(a, bytes.data(), 0, EMM_PAGE_BYTES), EMM_PAGE_BYTES);
+    EXPECT_EQ(ReadBuf(a, bytes.data(), 0, EMM_PAGE_BYTES + 1), -1);
+    EXPECT_EQ(ReadBuf(a, bytes.data(), 20000, 100), -1);
+
+    int m = AllocBuf(100, STORE_MEMORY);
+    EXPECT_EQ(ReadBuf(m, bytes.data(), 0, 100), 100);
+    EXPECT_EQ(ReadBuf(m, bytes.data(), 0, 101), -1);
+}
+
+TEST_F(StoreTest, MemoryBufferGrowsForAWritePastIt)
+{
+    ASSERT_EQ(InitBuf(STORE_MEMORY), 0);
+    int a = AllocBuf(100, STORE_MEMORY), b = AllocBuf(100, STORE_MEMORY);
+    EXPECT_TRUE(Fill(a, 100, 1));
+    EXPECT_TRUE(Fill(b, 100, 2));
+    std::vector<uint8_t> bytes = Pattern(1000, 3), back(1000);
+    EXPECT_EQ(WriteBuf(a, bytes.data(), 5000, 1000), 1000);
+    EXPECT_EQ(ReadBuf(a, back.data(), 5000, 1000), 1000);
+    EXPECT_EQ(back, bytes);
+    EXPECT_TRUE(Holds(a, 100, 1));
+    EXPECT_TRUE(Holds(b, 100, 2));
+}
+
+TEST_F(StoreTest, ShortReadOfTheFileIsLogged)
+{
+    ASSERT_EQ(InitBuf(STORE_FILE), 0);
+    int a = AllocBuf(100, STORE_FILE);
+    EXPECT_TRUE(Fill(a, 100, 1));
+    std::vector<uint8_t> bytes(200);
+    EXPECT_EQ(ReadBuf(a, bytes.data(), 0, 200), -1);
+    EXPECT_EQ(LogText(), "ReadBuf: fail to read from file\n");
+}
+
+TEST_F(StoreTest, CloseBufReleasesEverything)
+{
+    ASSERT_EQ(InitWithPages(121), 0);
+    int e = AllocBuf(BUF_CAPACITY, STORE_EMS);
+    int f = AllocBuf(BUF_CAPACITY, STORE_FILE);
+    int m = AllocBuf(500, STORE_MEMORY);
+    EXPECT_TRUE(Fill(e, BUF_CAPACITY, 1));
+    EXPECT_TRUE(Fill(f, BUF_CAPACITY, 2));
+    EXPECT_TRUE(Fill(m, 500, 3));
+    std::string name = BufferFileName();
+    EXPECT_TRUE(FileExists(name));
+    EXPECT_EQ(EmsFreePages(), 21);
+    CloseBuf();
+    EXPECT_FALSE(FileExists(name));
+    EXPECT_TRUE(ListDir(dir).empty());
+    EXPECT_STREQ(BufferFileName(), "");
+    EXPECT_FALSE(EmsInUse());
+    EXPECT_EQ(EmsFreeKB(), 0);
+    EXPECT_EQ(EmsFreePages(), 121);
+    EXPECT_EQ(WriteBuf(e, "x", 0, 1), -1);
+    EXPECT_EQ(AllocBuf(1, STORE_MEMORY), -1);
+    CloseBuf();                                 // twice does no harm
+    EXPECT_EQ(InitBuf(STORE_EMS), 0);
+    EXPECT_EQ(BufferFirstPage(AllocBuf(100, STORE_EMS)), 0);
+}
+
+TEST_F(StoreTest, InitBufAgainStartsAfresh)
+{
+    ASSERT_EQ(InitWithPages(121), 0);
+    int f = AllocBuf(100, STORE_FILE);
+    EXPECT_TRUE(Fill(f, 100, 1));
+    AllocBuf(100, STORE_MEMORY);
+    std::string name = BufferFileName();
+    EXPECT_EQ(InitBuf(STORE_EMS), 0);
+    EXPECT_FALSE(FileExists(name));
+    EXPECT_EQ(EmsFreeKB(), 100 * 16);
+    EXPECT_EQ(BufferPlaceOf(f), PLACE_FREE);
+}
+
+}  // namespace

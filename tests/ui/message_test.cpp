@@ -1,0 +1,135 @@
+// The message line, the dialog box and its line editor, the name test and the beeps.
+#include "ui/harness.h"
+
+#include <cstring>
+
+TEST(IsValidDosName, ShortNamesOnly)
+{
+    const struct { const char *name; bool valid; } cases[] = {
+        {"picture.gif", true},      {"toolongname.gif", false}, {"a.gifx", false},
+        {"abcdefghijkl", true},     {"abcdefghijklm", false},   {"abcdefgh.gif", true},
+        {"abcdefghi.gi", false},    {"my pic.gif", false},      {"dir+x/pic.gif", true},
+        {"/a/b/c.gif", true},       {"", false},                {"dir/", false},
+        {"pic.gi+", false},         {"a:b.gif", false},         {"a\"b.gif", false},
+        {"a\\b.gif", false},        {"tab\t.gif", false},       {"caf\xe9.gif", false},
+        {"a.b", true},              {"[x].gif", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IsValidDosName(c.name), c.valid) << c.name;
+}
+
+TEST(ToLowerInPlace, FoldsOnlyAsciiCapitals)
+{
+    char text[] = "Pic-01.GIF \xc9";
+    EXPECT_EQ(ToLowerInPlace(text), text);
+    EXPECT_STREQ(text, "pic-01.gif \xc9");
+}
+
+TEST_F(UiTest, ShowMessageTracesWhatItDraws)
+{
+    brightestColour = 7;
+    darkestColour = 8;
+    ShowMessage("Hello");
+    // An empty text paints an empty dark strip over the old one.
+    ShowMessage("");
+    EXPECT_EQ(getpixel(panelLeft + 5, panelTop + panelHeight - 5), 8);
+    EXPECT_EQ(getpixel(panelLeft + panelWidth / 2, panelTop + panelHeight - 8), 8);
+    settings.fullScreen = true;
+    std::vector<uint8_t> before = Screen();
+    ShowMessage("Hidden");
+    EXPECT_TRUE(Screen() == before);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"message Hello", "message "}));
+}
+
+TEST_F(UiTest, BeepsTraceAndTakeTheirTime)
+{
+    long start = PlatformMillis();
+    Beep(1);
+    long error = PlatformMillis() - start;
+    Beep(2);
+    long success = PlatformMillis() - start - error;
+    Beep(3);
+    EXPECT_EQ(error, 200);
+    EXPECT_EQ(success, 40 + 20 + 13 + 10 + 8 + 6 + 5 + 5 + 4);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"beep 1", "beep 2"}));
+}
+
+struct PromptCase {
+    int width;
+    const char *start;                      // the buffer before editing
+    std::vector<KeyCode> keys;
+    int result;
+    std::string text;
+    const char *what;
+};
+
+TEST_F(UiTest, PromptTextEditsTheBuffer)
+{
+    int fit = (200 - textwidth("Name: ")) / textwidth("x");
+    std::string full(fit, 'a');
+    std::vector<KeyCode> many(fit + 5, 'a');
+    many.push_back(KEY_ENTER);
+    std::vector<KeyCode> makeRoom = many;
+    makeRoom.insert(makeRoom.end() - 1, {KEY_BACKSPACE, 'b', 'c'});
+    std::vector<KeyCode> overLimit(70, 'z');
+    overLimit.push_back(KEY_ENTER);
+    const PromptCase cases[] = {
+        {200, "", {'a', 'b', 'c', KEY_ENTER}, 3, "abc", "typed"},
+        {200, "", {'A', 'B', KEY_ENTER}, 2, "ab", "capitals arrive folded"},
+        {200, "", {'a', 'b', 'c', KEY_BACKSPACE, 'd', KEY_ENTER}, 3, "abd", "backspace"},
+        {200, "", {KEY_BACKSPACE, 'x', KEY_ENTER}, 1, "x", "backspace on an empty line"},
+        {200, "", {'a', 'b', KEY_ESCAPE}, 0, "", "escape empties the buffer"},
+        {200, "old", {KEY_ESCAPE}, 0, "", "escape empties a given buffer"},
+        {200, "", {KEY_ENTER}, 0, "", "enter on an empty line"},
+        {200, "pic", {'s', KEY_ENTER}, 4, "pics", "the given text is kept"},
+        {200, "", {KEY_F2, 9, 'q', KEY_ENTER}, 1, "q", "other keys are ignored"},
+        {200, "", many, fit, full, "stops at the width"},
+        {200, "", makeRoom, fit, full.substr(0, fit - 1) + "b", "backspace makes room"},
+        {630, "", overLimit, PROMPT_BUFFER - 1, std::string(59, 'z'), "the buffer's size"},
+    };
+    for (const PromptCase &c : cases) {
+        char buffer[PROMPT_BUFFER];
+        std::strcpy(buffer, c.start);
+        for (KeyCode key : c.keys)
+            QueueKey(key);
+        EXPECT_EQ(PromptText(c.width, "Name: ", buffer, 2), c.result) << c.what;
+        EXPECT_EQ(std::string(buffer), c.text) << c.what;
+        EXPECT_FALSE(KeyAvailable()) << c.what;
+    }
+}
+
+TEST_F(UiTest, PromptTracesTheDialogText)
+{
+    char buffer[PROMPT_BUFFER] = "pic";
+    EXPECT_EQ(PromptText(200, "Saving ...", buffer, 1), 0);
+    QueueKey(KEY_ENTER);
+    EXPECT_EQ(PromptText(200, "Name: ", buffer, 2), 3);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"prompt Saving ...", "prompt Name: pic"}));
+}
+
+TEST_F(UiTest, ClearDialogRemovesTheBoxAndFreesTheScreen)
+{
+    viewLeft = 3;
+    viewWidth = 400;
+    char buffer[PROMPT_BUFFER] = "";
+    PromptText(200, "Hello", buffer, 1);
+    int x = 3 + 100, y = 480 * 42 / 100;    // the box is centred over the view
+    EXPECT_EQ(getpixel(x - 2, y - 2), IC_GREY);
+    EXPECT_EQ(getpixel(x + 6, y + 12), IC_GREY);
+    ClearDialog();
+    EXPECT_EQ(getpixel(x - 2, y - 2), 0);
+    EXPECT_EQ(getpixel(x + 6, y + 12), 0);
+    putpixel(0, 0, 5);                      // drawing is back on the whole screen
+    EXPECT_EQ(getpixel(0, 0), 5);
+    EXPECT_EQ(getpixel(x - 3, y - 3), 0);
+}
+
+TEST_F(UiTest, FillBarTakesCornersInAnyOrder)
+{
+    setfillstyle(SOLID_FILL, 6);
+    FillBar(20, 30, 10, 15);
+    EXPECT_EQ(getpixel(10, 15), 6);
+    EXPECT_EQ(getpixel(20, 30), 6);
+    EXPECT_EQ(getpixel(21, 30), 0);
+    EXPECT_EQ(getpixel(10, 14), 0);
+}
