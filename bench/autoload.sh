@@ -8,7 +8,9 @@
 #
 # For each N and each storage (buffer file: "ems = no"; expanded memory) it prints the
 # wall-clock seconds of the run, the virtual time at which the last file was loaded,
-# the number of files loaded and the peak resident memory of the program.
+# the number of files loaded and the peak resident memory of the program. The row store
+# has 1499 buffer handles and one such image takes 31, so at most 48 images fit: the
+# background load after that fails ("Alloc. fail") and the autoloader switches off.
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -54,8 +56,9 @@ run() {
     loaded=$(grep -c ' message h[0-9]*\.gif$' "$dir/trace.txt" || true)
     last=$(grep ' message h[0-9]*\.gif$' "$dir/trace.txt" | tail -n 1 | cut -d' ' -f1)
     rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$dir/time.txt")
-    printf '%-8s %4d files  %7.2f s wall  last loaded at %8s ms (virtual)  %4d loaded in the background  peak RSS %7s KB\n' \
-        "$storage" "$n" "$(awk "BEGIN { print $end - $start }")" "${last:--}" "$loaded" "${rss:--}"
+    printf '%-8s %4d files  %7.2f s wall  last loaded at %8s ms (virtual)  %4d of %d loaded in the background  peak RSS %7s KB\n' \
+        "$storage" "$n" "$(awk "BEGIN { print $end - $start }")" "${last:--}" "$loaded" $((n - 1)) \
+        "${rss:--}"
     rm -rf "$dir"
 }
 

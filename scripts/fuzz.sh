@@ -10,6 +10,6 @@ for source in fuzz/*.cpp; do
     corpus=build-fuzz/corpus-$name
     mkdir -p "$corpus"
     cp -n ../shared/gifs/*.gif "$corpus"/ 2>/dev/null || true
-    (cd build-fuzz && ./"$name" -max_total_time="$seconds" -rss_limit_mb=4096 -max_len=200000 \
+    (cd build-fuzz && ./fuzz/"$name" -max_total_time="$seconds" -rss_limit_mb=4096 -max_len=200000 \
         "corpus-$name")
 done

@@ -331,7 +331,7 @@ int AutoloadStep()
     // Entry 0 is never loaded in the background, so 0 means no load is pending either.
     if (t.backgroundIndex <= 0)
         t.backgroundIndex = int16_t(FirstNotLoaded());
-    if (t.backgroundIndex <= 0) {           // entry 0 is never loaded in the background
+    if (t.backgroundIndex <= 0) {           // nothing after entry 0 is waiting
         settings.autoload = false;
         t.backgroundIndex = -1;
         return 0;

@@ -41,7 +41,10 @@ protected:
     {
         std::vector<std::string> args = {"-q"};
         args.insert(args.end(), files.begin(), files.end());
-        return RunViewer(dir, args, script, options);
+        RunResult r = RunViewer(dir, args, script, options);
+        // Every run ends by the script running out, cleanly (also under the sanitizers).
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r;
     }
 
     // The events appear in this order (others may come between them).

@@ -45,27 +45,23 @@ TEST_F(ViewerRun, OpenRefusesNamesAndTakesTheFirstOfTwo)
 TEST_F(ViewerRun, EscapeWhileAddingALongPatternKeepsWhatWasAdded)
 {
     Gifs({"a.gif"});
-    std::vector<std::string> many;
-    for (int i = 0; i < 140; i++) {
-        TestGif gif;
-        ASSERT_TRUE(WriteTestGif(dir + "/m" + std::to_string(i) + ".gif", gif));
-    }
     mkdir((dir + "/many").c_str(), 0755);
     for (int i = 0; i < 140; i++) {
-        std::string name = "m" + std::to_string(i) + ".gif";
-        ASSERT_EQ(rename((dir + "/" + name).c_str(), (dir + "/many/" + name).c_str()), 0);
+        TestGif gif;
+        ASSERT_TRUE(WriteTestGif(dir + "/many/m" + std::to_string(i) + ".gif", gif));
     }
+    // Escape comes 20 ms after Enter, while the names are being added.
     RunResult r = Run({"a.gif"}, "wait 1000\nkey o\nwait 500\ntype many/*.gif\nkey ENTER\n"
-                                 "wait 20\nkey ESC\nwait 1500\n");
-    int at = TraceFindPrefix(r, "message ");
+                                 "wait 20\nkey ESC\nwait 1500\nkey b\nwait 1000\nkey b\nwait 1000\n");
     int count = -1;
-    for (int i = 0; i < int(r.trace.size()); i++)
-        if (std::sscanf(r.trace[i].c_str(), "message %d Image(s)", &count) == 1)
-            at = i;
-    ASSERT_GT(count, 1) << TraceText(r);
+    for (const std::string &line : r.trace)
+        std::sscanf(line.c_str(), "message %d Image(s)", &count);
+    ASSERT_GT(count, 2) << TraceText(r);
     EXPECT_LT(count, 141) << "Escape did not stop the adding\n" << TraceText(r);
     EXPECT_EQ(TraceCount(r, "message Exit, sure?"), 0) << TraceText(r);
-    (void)at;
+    // What was added stays: two steps back from the first new entry reach the last one.
+    EXPECT_TRUE(InOrder(r, {"message image 1", "message image " + std::to_string(count)}))
+        << TraceText(r);
 }
 
 // Close of the last entry makes the one before it current: Next from there wraps to 1.

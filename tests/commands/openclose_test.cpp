@@ -254,6 +254,8 @@ TEST_F(OpenCloseTest, ClosePutsAPendingBackgroundLoadUnderItsOwnEntry)
     ASSERT_NE(imageTable.records[1], nullptr);
     EXPECT_EQ(imageTable.records[1]->name, imageTable.names[1]);
     EXPECT_EQ(imageTable.records[1]->width, 1024);
+    EXPECT_EQ(imageTable.records[2], nullptr) << "the load landed past the end";
+    EXPECT_EQ(CountPrefix("message Core avail"), 0) << "decoded a second time";
     EXPECT_TRUE(LoaderIdle());
 }
 

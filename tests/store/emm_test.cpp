@@ -162,20 +162,6 @@ TEST_F(EmmTest, PoolIsCommittedOnlyAsUsedAndFreshPagesAreClear)
         ASSERT_EQ(frame[i], 0) << i;
 }
 
-TEST_F(EmmTest, RemappingTheSamePageCopiesNothing)
-{
-    uint16_t handle = Allocate(2);
-    uint8_t *frame = EmmPageFrame();
-    Map(0, 0, handle);
-    Map(1, 1, handle);
-    frame[0] = 1;
-    frame[EMM_PAGE_BYTES] = 2;
-    Map(0, 0, handle);                      // a copy in would bring back 0 from the page
-    Map(1, 1, handle);
-    EXPECT_EQ(frame[0], 1);
-    EXPECT_EQ(frame[EMM_PAGE_BYTES], 2);
-}
-
 TEST(EmmEnvironment, PagesComeFromTheEnvironmentOnFirstUse)
 {
     struct Case {

@@ -3,6 +3,7 @@
 #include "store/store_fixture.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <random>
 
@@ -10,7 +11,7 @@ namespace {
 
 struct Reference {
     std::vector<uint8_t> bytes = std::vector<uint8_t>(BUF_CAPACITY);
-    std::vector<bool> known = std::vector<bool>(BUF_CAPACITY);  // bytes written since allocation
+    std::vector<uint8_t> known = std::vector<uint8_t>(BUF_CAPACITY);  // written since allocation
     unsigned size = 0;
 };
 
@@ -19,6 +20,11 @@ struct Scenario {
     int pages;                              // of the manager; 0 none
     int kinds;                              // 1: kind 2 only, 2: kind 3 only, 3: kinds 1 to 3
 };
+
+void PrintTo(const Scenario &s, std::ostream *out)
+{
+    *out << s.name;
+}
 
 struct ModelRun {
     std::mt19937 random;
@@ -58,8 +64,11 @@ struct ModelRun {
     void Write(int handle, Reference &ref, uint32_t offset, unsigned count)
     {
         std::vector<uint8_t> bytes(count);
-        for (uint8_t &b : bytes)
-            b = uint8_t(random());
+        uint32_t x = random();
+        for (uint8_t &b : bytes) {
+            x = x * 1103515245u + 12345u;
+            b = uint8_t(x >> 16);
+        }
         bool served = uint64_t(offset) + count <= BUF_CAPACITY;
         ASSERT_EQ(WriteBuf(handle, bytes.data(), offset, count), served ? int(count) : -1)
             << "handle " << handle << " offset " << offset << " count " << count;
@@ -75,6 +84,8 @@ struct ModelRun {
         std::vector<uint8_t> bytes(count);
         ASSERT_EQ(ReadBuf(handle, bytes.data(), offset, count), int(count))
             << "handle " << handle << " offset " << offset << " count " << count;
+        if (std::memcmp(bytes.data(), &ref.bytes[offset], count) == 0)
+            return;
         for (unsigned i = 0; i < count; i++)
             if (ref.known[offset + i] && bytes[i] != ref.bytes[offset + i])
                 FAIL() << "handle " << handle << " byte " << offset + i << " is "

@@ -181,3 +181,98 @@ std::string TraceText(const RunResult &r)
         text += std::to_string(r.traceTimes[i]) + " " + r.trace[i] + "\n";
     return text + "--- stdout\n" + r.out + "--- stderr\n" + r.err;
 }
+
+ViewerProcess StartViewer(const std::string &dir, const std::vector<std::string> &args,
+                          const std::string &script, const RunOptions &options)
+{
+    std::string program = dir + "/lumorama";
+    if (!FileExists(program) && symlink(LUMORAMA_BIN, program.c_str()) != 0)
+        std::perror("symlink");
+    mkdir((dir + "/snaps").c_str(), 0755);
+    WriteFile(dir + "/script.txt", script);
+    std::string driver = "backend = headless\nscript = " + dir + "/script.txt\ntrace = " + dir +
+                         "/trace.txt\nsnapshots = " + dir + "/snaps\n";
+    for (const std::string &line : options.driverLines)
+        driver += line + "\n";
+    WriteFile(dir + "/HEADLESS.BGI", driver);
+    if (options.config) {
+        std::string cfg = "svga = " + dir + "/HEADLESS.BGI\n";
+        for (const std::string &line : options.configLines)
+            cfg += line + "\n";
+        WriteFile(dir + "/lumorama.cfg", cfg);
+    }
+    unlink((dir + "/trace.txt").c_str());
+
+    ViewerProcess viewer;
+    viewer.dir = dir;
+    std::string outPath = dir + "/.stdout", errPath = dir + "/.stderr";
+    viewer.pid = fork();
+    if (viewer.pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(127);
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        for (const auto &[key, value] : options.env)
+            setenv(key.c_str(), value.c_str(), 1);
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(program.c_str()));
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    return viewer;
+}
+
+bool WaitForTraceLine(const ViewerProcess &viewer, const std::string &prefix, int timeoutMs)
+{
+    for (int waited = 0; waited <= timeoutMs; waited += 5) {
+        RunResult r;
+        SplitTrace(ReadFile(viewer.dir + "/trace.txt"), r);
+        if (TraceFindPrefix(r, prefix) >= 0)
+            return true;
+        // Ended: it writes no more lines. WNOWAIT leaves the status to FinishViewer.
+        siginfo_t info = {};
+        if (waitid(P_PID, id_t(viewer.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+            info.si_pid != 0)
+            return false;
+        usleep(5000);
+    }
+    return false;
+}
+
+RunResult FinishViewer(ViewerProcess &viewer, int timeoutMs)
+{
+    RunResult r;
+    int status = 0;
+    bool ended = false;
+    for (int waited = 0; waited <= timeoutMs && !ended; waited += 2) {
+        pid_t done = waitpid(viewer.pid, &status, WNOHANG);
+        if (done == viewer.pid || done < 0)
+            ended = true;
+        else
+            usleep(2000);
+    }
+    if (!ended) {
+        kill(viewer.pid, SIGKILL);
+        waitpid(viewer.pid, &status, 0);
+        r.status = -1;
+    } else if (WIFEXITED(status)) {
+        r.status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        r.status = 128 + WTERMSIG(status);
+    }
+    std::string outPath = viewer.dir + "/.stdout", errPath = viewer.dir + "/.stderr";
+    r.out = ReadFile(outPath);
+    r.err = ReadFile(errPath);
+    unlink(outPath.c_str());
+    unlink(errPath.c_str());
+    SplitTrace(ReadFile(viewer.dir + "/trace.txt"), r);
+    viewer.pid = -1;
+    return r;
+}

@@ -38,3 +38,17 @@ int TraceFind(const RunResult &r, const std::string &event, int from = 0);
 int TraceFindPrefix(const RunResult &r, const std::string &prefix, int from = 0);
 int TraceCount(const RunResult &r, const std::string &event);
 std::string TraceText(const RunResult &r);      // for failure messages
+
+// A viewer run in the background, for what must happen while it runs (signals, a
+// window driven from outside). StartViewer does RunViewer's set-up and returns at once.
+struct ViewerProcess {
+    int pid = -1;
+    std::string dir;
+};
+ViewerProcess StartViewer(const std::string &dir, const std::vector<std::string> &args,
+                          const std::string &script, const RunOptions &options = {});
+// True once the run's trace has a line (after the time) starting with prefix; false
+// after timeoutMs or when the viewer ended first.
+bool WaitForTraceLine(const ViewerProcess &viewer, const std::string &prefix, int timeoutMs);
+// Waits for the viewer to end (killed after timeoutMs, status -1) and collects the result.
+RunResult FinishViewer(ViewerProcess &viewer, int timeoutMs = 20000);

@@ -264,7 +264,7 @@ TEST_F(LoaderTest, TruncatedFileLeavesNoBlockBehind)
             EXPECT_EQ(r, nullptr);
             EXPECT_EQ(lastError, ERR_MISC) << "cut at " << cut;
             EXPECT_EQ(err.rfind("\nGIF-LIB error: ", 0), 0u) << err;
-            EXPECT_EQ(err.back(), '\n');
+            EXPECT_EQ(err.substr(err.size() - 2), ".\n") << err;
             EXPECT_TRUE(LoaderIdle());
             EXPECT_EQ(BuffersInUse(), 0);
         }

@@ -1,0 +1,63 @@
+// Signals that reach the viewer while it waits for input, with the real clock.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "support/e2e.h"
+#include "support/fixtures.h"
+
+namespace {
+
+class SignalRun : public ::testing::Test {
+protected:
+    std::string dir;
+
+    void SetUp() override
+    {
+        dir = MakeTempDir();
+        ASSERT_TRUE(WriteTestGif(dir + "/a.gif", TestGif()));
+    }
+    void TearDown() override { RemoveTree(dir); }
+
+    // Starts the viewer with a buffer file, lets it settle into the wait, sends signal.
+    RunResult SignalWhileWaiting(int signal)
+    {
+        RunOptions options;
+        options.driverLines = {"clock = real"};
+        options.configLines = {"ems = no"};
+        ViewerProcess viewer = StartViewer(dir, {"-q", "a.gif"}, "wait 100000\n", options);
+        EXPECT_TRUE(WaitForTraceLine(viewer, "beep 2", 10000));
+        usleep(300 * 1000);
+        bufferWhileRunning = false;
+        for (const std::string &name : ListDir(dir))
+            bufferWhileRunning |= name.rfind("buffer", 0) == 0;
+        kill(viewer.pid, signal);
+        return FinishViewer(viewer, 10000);
+    }
+
+    bool bufferWhileRunning = false;
+};
+
+TEST_F(SignalRun, InterruptAndTerminateLeaveCleanly)
+{
+    for (int signal : {SIGINT, SIGTERM}) {
+        RunResult r = SignalWhileWaiting(signal);
+        EXPECT_EQ(r.status, 0) << signal << TraceText(r);
+        EXPECT_EQ(r.out, "Interrupted!\n") << signal << TraceText(r);
+        EXPECT_TRUE(bufferWhileRunning) << "the run had no buffer file to remove";
+        for (const std::string &name : ListDir(dir))
+            EXPECT_NE(name.rfind("buffer", 0), 0u) << name;
+    }
+}
+
+TEST_F(SignalRun, SegmentationFaultEndsWithStatusOne)
+{
+    RunResult r = SignalWhileWaiting(SIGSEGV);
+    EXPECT_EQ(r.status, 1) << TraceText(r);
+    EXPECT_EQ(r.err.rfind("SEGV: ", 0), 0u) << r.err;
+}
+
+}  // namespace
