@@ -15,7 +15,7 @@ std::string Keys(const std::vector<std::string> &keys = {})
     std::string script;
     for (const std::string &key : keys)
         script += "wait 1000\nkey " + key + "\n";
-    return script + "wait 1000\nkey e\nkey y\nwait 1000\n";
+    return script + "wait 1000\nkey ESC\nwait 500\nkey y\nwait 1000\n";
 }
 
 const std::string EXIT_KEYS = Keys();
