@@ -147,6 +147,9 @@ static std::string PatternPrefix(const std::string &pattern)
 // allocated (the names added so far stay).
 static bool ExpandInto(const char *pattern, char **list, int *count, bool *found)
 {
+    *found = false;
+    if (!*pattern)
+        return true;
     std::string search = pattern;
     size_t n = search.size();
     if (n > 0 && search[n - 1] == '*' && (n < 2 || search[n - 2] != '.'))
@@ -160,14 +163,11 @@ static bool ExpandInto(const char *pattern, char **list, int *count, bool *found
             break;
         if (result == FIND_NO_PATH) {
             std::fprintf(stderr, ": %s\n", std::strerror(errno ? errno : ENOENT));
-            *found = false;
             return true;
         }
-        if (attempt == 1) {
-            *found = false;
+        if (attempt == 1)
             return true;
-        }
-        search += "/*.*";
+        search += search.back() == '/' ? "*.*" : "/*.*";
     }
 
     *found = true;

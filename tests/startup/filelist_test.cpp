@@ -77,6 +77,10 @@ TEST_F(FileListTest, DirectoryArgumentListsItsGifFilesOnly)
     EXPECT_EQ(Build({"pics"}, err), 0);
     EXPECT_EQ(err, "");
     EXPECT_EQ(Names(true), (Strings{"pics/B.GIF", "pics/a.gif"}));
+
+    ResetFileList();
+    EXPECT_EQ(Build({"pics/"}, err), 0);
+    EXPECT_EQ(Names(true), (Strings{"pics/B.GIF", "pics/a.gif"}));
 }
 
 TEST_F(FileListTest, NoArgumentsListTheCurrentDirectory)
@@ -119,6 +123,10 @@ TEST_F(FileListTest, MissingNamesReportTheSystemErrorAndKeepEarlierNames)
     EXPECT_EQ(err, ": No such file or directory\nfile `missing.gif' not found (or not GIF)\n"
                    ": No such file or directory\nfile `nodir/x*.gif' not found (or not GIF)\n");
     EXPECT_EQ(Names(), (Strings{"a.gif"}));
+
+    ResetFileList();
+    EXPECT_EQ(Build({""}, err), 255);
+    EXPECT_EQ(err, "file `' not found (or not GIF)\n");
 
     ResetFileList();
     EXPECT_EQ(Build({"missing.gif"}, err), 255);

@@ -1,0 +1,207 @@
+// The viewer in its window under a virtual X server, worked as a person would: keys,
+// the pointer moved onto "Exit" and clicked, and Ctrl+C. Skipped without Xvfb, xdotool
+// or ImageMagick's import.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "support/e2e.h"
+
+namespace {
+
+bool OnPath(const char *program)
+{
+    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+std::string Capture(const std::string &command)
+{
+    std::string out;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+// Xvfb on a free display, which it names on the pipe given as -displayfd.
+struct XServer {
+    pid_t pid = -1;
+    std::string display;
+
+    bool Start()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                   "-nolisten", "tcp", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        pollfd p = {fds[0], POLLIN, 0};
+        char buffer[32] = {};
+        if (poll(&p, 1, 10000) > 0 && read(fds[0], buffer, sizeof buffer - 1) > 0)
+            display = ":" + std::string(buffer, std::strcspn(buffer, "\n"));
+        close(fds[0]);
+        return !display.empty();
+    }
+
+    ~XServer()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// One xdotool invocation moving the pointer by (dx, dy), steps times.
+void MovePointer(int steps, int dx, int dy)
+{
+    std::string command = "xdotool";
+    for (int i = 0; i < steps; i++)
+        command += " mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy);
+    Capture(command);
+}
+
+struct Rgb {
+    int width = 0, height = 0;
+    std::vector<uint8_t> data;
+    int Sum(int x, int y) const
+    {
+        const uint8_t *p = &data[(size_t(y) * width + x) * 3];
+        return p[0] + p[1] + p[2];
+    }
+};
+
+bool Screenshot(Rgb &image)
+{
+    std::istringstream in(Capture("import -window root -depth 8 ppm:-"));
+    std::string magic;
+    int maximum = 0;
+    in >> magic >> image.width >> image.height >> maximum;
+    in.get();
+    if (magic != "P6" || maximum != 255)
+        return false;
+    image.data.resize(size_t(image.width) * image.height * 3);
+    in.read(reinterpret_cast<char *>(image.data.data()), std::streamsize(image.data.size()));
+    return bool(in);
+}
+
+class WindowRun : public ::testing::Test {
+protected:
+    std::string dir;
+    XServer x;
+
+    void SetUp() override
+    {
+        for (const char *tool : {"Xvfb", "xdotool", "import"})
+            if (!OnPath(tool))
+                GTEST_SKIP() << tool << " is not installed";
+        dir = MakeTempDir();
+        ASSERT_TRUE(x.Start()) << "Xvfb did not start";
+        setenv("DISPLAY", x.display.c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        unsetenv("DISPLAY");
+        if (!dir.empty())
+            RemoveTree(dir);
+    }
+
+    ViewerProcess Start()
+    {
+        RunOptions options;
+        options.driverLines = {"backend = window"};
+        options.env = {{"DISPLAY", x.display}, {"SDL_AUDIODRIVER", "dummy"}};
+        return StartViewer(dir, {"-q", SharedGif("hat.gif")}, "", options);
+    }
+
+    // The window, focused.
+    std::string Window()
+    {
+        std::string id = Capture("xdotool search --sync --name '^Lumorama$'");
+        id = id.substr(0, id.find('\n'));
+        if (!id.empty())
+            Capture("xdotool windowfocus --sync " + id);
+        return id;
+    }
+};
+
+TEST_F(WindowRun, KeysWorkAndAClickOnExitEndsTheProgram)
+{
+    ViewerProcess viewer = Start();
+    ASSERT_TRUE(WaitForTraceLine(viewer, "beep 2", 15000));
+    std::string id = Window();
+    ASSERT_FALSE(id.empty());
+
+    Capture("xdotool key k");
+    EXPECT_TRUE(WaitForTraceLine(viewer, "message Color", 5000));
+    Capture("xdotool key m");
+    EXPECT_TRUE(WaitForTraceLine(viewer, "message Core mem", 5000));
+    Capture("xdotool key u");
+    EXPECT_TRUE(WaitForTraceLine(viewer, "message Zoom at 2", 5000));
+
+    // 640 x 480 at scale 2 in a 1280 x 1024 screen: the picture and the panel show.
+    Rgb screen;
+    ASSERT_TRUE(Screenshot(screen));
+    std::istringstream geometry(Capture("xdotool getwindowgeometry --shell " + id));
+    int left = 0, top = 0;
+    for (std::string line; std::getline(geometry, line);) {
+        if (line.rfind("X=", 0) == 0) left = std::atoi(line.c_str() + 2);
+        if (line.rfind("Y=", 0) == 0) top = std::atoi(line.c_str() + 2);
+    }
+    EXPECT_GT(screen.Sum(left + 2 * 524, top + 2 * 200), 300) << "the panel's frame";
+    EXPECT_GT(screen.Sum(left + 2 * 607, top + 2 * 385), 300) << "the Exit button";
+    EXPECT_GT(screen.Sum(left + 2 * 60, top + 2 * 80), 0) << "the picture";
+    EXPECT_EQ(screen.Sum(left + 2 * 400, top + 2 * 300), 0) << "beside the picture";
+
+    // The host pointer is captured: its motion moves the program's pointer, 0.853 and
+    // 0.48 pixels a count. Against the top left first, then onto "Exit" at (607, 384).
+    MovePointer(200, -8, -8);
+    MovePointer(89, 8, 9);
+    usleep(300 * 1000);
+    Capture("xdotool mousedown 1");
+    usleep(150 * 1000);
+    Capture("xdotool mouseup 1");
+    RunResult r = FinishViewer(viewer, 10000);
+    EXPECT_EQ(r.status, 0) << TraceText(r);
+    EXPECT_GE(TraceFind(r, "exit 0"), 0) << TraceText(r);
+    EXPECT_EQ(TraceFind(r, "message Exit, sure?"), -1) << TraceText(r);
+    EXPECT_EQ(r.out.find("Interrupted!"), std::string::npos) << TraceText(r);
+}
+
+TEST_F(WindowRun, CtrlCTakesTheInterruptPath)
+{
+    ViewerProcess viewer = Start();
+    ASSERT_TRUE(WaitForTraceLine(viewer, "beep 2", 15000));
+    ASSERT_FALSE(Window().empty());
+    Capture("xdotool key ctrl+c");
+    RunResult r = FinishViewer(viewer, 10000);
+    EXPECT_EQ(r.status, 0) << TraceText(r);
+    EXPECT_EQ(r.out, "Interrupted!\n") << TraceText(r);
+}
+
+}  // namespace
