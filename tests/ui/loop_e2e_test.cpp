@@ -384,6 +384,18 @@ TEST_F(LoopRun, AutoloaderWaitsForFiveStillSeconds)
     }
 }
 
+// -s: the first pass takes the slide show's hot key without waiting. The start-up sounds
+// no success signal then, so the show's signals are the only ones.
+TEST_F(LoopRun, SlideShowOptionStartsTheShowWithoutInput)
+{
+    Gif("a.gif", TestGif());
+    Gif("b.gif", TestGif());
+    RunResult r = RunViewer(dir, {"-s", "a.gif", "b.gif"}, "wait 4000\nkey ESC\nwait 3000\n");
+    int signal = TraceFind(r, "beep 2");
+    ASSERT_GE(signal, 0) << TraceText(r);
+    EXPECT_LT(r.traceTimes[signal], 4000) << TraceText(r);
+}
+
 TEST_F(LoopRun, ClosingTheWindowTakesTheInterruptPath)
 {
     Gif("a.gif", TestGif());

@@ -77,12 +77,13 @@ struct XServer {
     }
 };
 
-// One xdotool invocation moving the pointer by (dx, dy), steps times.
+// Moves the host pointer by (dx, dy), steps times, paced so that no motion is lost.
 void MovePointer(int steps, int dx, int dy)
 {
     std::string command = "xdotool";
     for (int i = 0; i < steps; i++)
-        command += " mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy);
+        command += " mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy) +
+                   " sleep 0.02";
     Capture(command);
 }
 
@@ -136,7 +137,9 @@ protected:
     {
         RunOptions options;
         options.driverLines = {"backend = window"};
-        options.env = {{"DISPLAY", x.display}, {"SDL_AUDIODRIVER", "dummy"}};
+        // Relative motion by warping: the server's pointer never stops at an edge.
+        options.env = {{"DISPLAY", x.display}, {"SDL_AUDIODRIVER", "dummy"},
+                       {"SDL_MOUSE_RELATIVE_MODE_WARP", "1"}};
         return StartViewer(dir, {"-q", SharedGif("hat.gif")}, "", options);
     }
 
@@ -181,8 +184,11 @@ TEST_F(WindowRun, KeysWorkAndAClickOnExitEndsTheProgram)
 
     // The host pointer is captured: its motion moves the program's pointer, 0.853 and
     // 0.48 pixels a count. Against the top left first, then onto "Exit" at (607, 384).
-    MovePointer(200, -8, -8);
-    MovePointer(89, 8, 9);
+    MovePointer(40, -40, -40);
+    MovePointer(17, 40, 40);
+    MovePointer(1, 32, 40);
+    MovePointer(2, 0, 40);
+    MovePointer(1, 0, 1);
     usleep(300 * 1000);
     Capture("xdotool mousedown 1");
     usleep(150 * 1000);
