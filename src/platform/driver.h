@@ -95,6 +95,7 @@ void ResetKeyboard();
 // Mouse state fed by the drivers.
 void MouseAddCounts(int dx, int dy);
 void MouseSetButton(bool down);
+void MouseLatchPress();
 void MouseSetTarget(int x, int y);      // headless "move X Y"
 void ResetMouse();
 

@@ -8,6 +8,7 @@ struct MouseState {
     int countX = 0, countY = 0;         // motion not read yet
     int buttons = 0;
     int reportedButtons = 0;            // the mask returned by the last read
+    bool pressLatched = false;          // a press the program has not seen yet
     bool targetPending = false;
     int targetX = 0, targetY = 0;
     int pixelX = 0, pixelY = 0;         // the pointer when counts are pixels
@@ -25,6 +26,13 @@ void MouseAddCounts(int dx, int dy)
 void MouseSetButton(bool down)
 {
     mouse.buttons = down ? (mouse.buttons | 1) : (mouse.buttons & ~1);
+}
+
+// A window delivers a quick click as a press and a release in one batch of events;
+// the latch keeps the press for the next read so that the click is not lost.
+void MouseLatchPress()
+{
+    mouse.pressLatched = true;
 }
 
 void MouseSetTarget(int x, int y)
@@ -53,7 +61,8 @@ bool PlatformMouseReset()
 int PlatformMouseButtons()
 {
     DriverPoll();
-    int buttons = mouse.buttons;
+    int buttons = mouse.buttons | (mouse.pressLatched ? 1 : 0);
+    mouse.pressLatched = false;
     if (buttons == mouse.reportedButtons)
         DriverIdle();
     else

@@ -187,8 +187,11 @@ static void HandleEvent(const SDL_Event &event)
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        if (event.button.button == SDL_BUTTON_LEFT)
+        if (event.button.button == SDL_BUTTON_LEFT) {
             MouseSetButton(event.type == SDL_MOUSEBUTTONDOWN);
+            if (event.type == SDL_MOUSEBUTTONDOWN)
+                MouseLatchPress();
+        }
         break;
     }
 }
