@@ -1,5 +1,7 @@
 // The window driver: one SDL window that shows the framebuffer through the palette,
 // its keyboard and mouse events, and tones as square waves.
+#include <fcntl.h>
+#include <unistd.h>
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -219,14 +221,25 @@ static bool OpenAudio()
         return win.audio != 0;
     win.audioTried = true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return false;
+    // On a machine without a sound card the audio libraries complain on stderr; the
+    // viewer then simply plays its tones as silence, so their words are kept away.
+    int savedStderr = dup(2);
+    int quiet = open("/dev/null", O_WRONLY);
+    if (savedStderr >= 0 && quiet >= 0)
+        dup2(quiet, 2);
     SDL_AudioSpec want = {};
     want.freq = AUDIO_RATE;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = 512;
-    win.audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+        win.audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (savedStderr >= 0 && quiet >= 0)
+        dup2(savedStderr, 2);
+    if (quiet >= 0)
+        close(quiet);
+    if (savedStderr >= 0)
+        close(savedStderr);
     if (win.audio)
         SDL_PauseAudioDevice(win.audio, 0);
     return win.audio != 0;

@@ -44,8 +44,12 @@ void ShowMessage(const char *text)
         x = panelLeft + (panelWidth - w) / 2 + 4;
         y = bottom - 2 * h + 3;
     }
+    // Free-memory figures of today's machines are wider than the strip: the text is cut
+    // at the strip's sides so that it never draws over the panel's frame.
     setcolor(brightestColour);
-    outtextxy(x, y, text);
+    setviewport(left, 0, right, screenHeight - 1, 1);
+    outtextxy(x - left, y, text);
+    setviewport(0, 0, screenWidth - 1, screenHeight - 1, 0);
     PlatformTrace("message %s", text);
 }
 
