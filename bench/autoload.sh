@@ -8,9 +8,8 @@
 #
 # For each N and each storage (buffer file: "ems = no"; expanded memory) it prints the
 # wall-clock seconds of the run, the virtual time at which the last file was loaded,
-# the number of files loaded and the peak resident memory of the program. The row store
-# has 1499 buffer handles and one such image takes 31, so at most 48 images fit: the
-# background load after that fails ("Alloc. fail") and the autoloader switches off.
+# the number of files loaded and the peak resident memory of the program. One such
+# image takes 31 of the row store's buffer handles.
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +18,7 @@ BUILD=${1:-$ROOT/build}
 COUNTS=${*:-10 149}
 case $BUILD in /*) ;; *) BUILD=$(pwd)/$BUILD ;; esac
 PROGRAM=$BUILD/lumorama
-SOURCE=/work/shared/gifs/harvesters.gif
+SOURCE=${SOURCE:-$ROOT/../shared/gifs/harvesters.gif}
 
 [ -x "$PROGRAM" ] || { echo "no program at $PROGRAM (build first)" >&2; exit 1; }
 [ -r "$SOURCE" ] || { echo "no $SOURCE" >&2; exit 1; }

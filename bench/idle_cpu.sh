@@ -14,7 +14,7 @@ BUILD=${1:-$ROOT/build}
 SECONDS_IDLE=${2:-10}
 case $BUILD in /*) ;; *) BUILD=$(pwd)/$BUILD ;; esac
 PROGRAM=$BUILD/lumorama
-PICTURE=/work/shared/gifs/hat.gif
+PICTURE=${PICTURE:-$ROOT/../shared/gifs/hat.gif}
 HZ=$(getconf CLK_TCK)
 
 [ -x "$PROGRAM" ] || { echo "no program at $PROGRAM (build first)" >&2; exit 1; }
