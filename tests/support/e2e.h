@@ -52,3 +52,7 @@ ViewerProcess StartViewer(const std::string &dir, const std::vector<std::string>
 bool WaitForTraceLine(const ViewerProcess &viewer, const std::string &prefix, int timeoutMs);
 // Waits for the viewer to end (killed after timeoutMs, status -1) and collects the result.
 RunResult FinishViewer(ViewerProcess &viewer, int timeoutMs = 20000);
+
+// Whether a program is on the PATH, and what a shell command prints on its output.
+bool OnPath(const char *program);
+std::string Capture(const std::string &command);

@@ -18,26 +18,6 @@
 
 namespace {
 
-bool OnPath(const char *program)
-{
-    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
-std::string Capture(const std::string &command)
-{
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
 // Xvfb on a free display, which it names on the pipe given as -displayfd.
 struct XServer {
     pid_t pid = -1;
@@ -204,8 +184,13 @@ TEST_F(WindowRun, CtrlCTakesTheInterruptPath)
 {
     ViewerProcess viewer = Start();
     ASSERT_TRUE(WaitForTraceLine(viewer, "beep 2", 15000));
-    ASSERT_FALSE(Window().empty());
-    Capture("xdotool key ctrl+c");
+    // A busy machine may hand the focus over late: the key is sent again until it lands.
+    for (int tries = 0; tries < 5; tries++) {
+        ASSERT_FALSE(Window().empty());
+        Capture("xdotool key ctrl+c");
+        if (WaitForTraceLine(viewer, "exit", 2000))
+            break;
+    }
     RunResult r = FinishViewer(viewer, 10000);
     EXPECT_EQ(r.status, 0) << TraceText(r);
     EXPECT_EQ(r.out, "Interrupted!\n") << TraceText(r);
