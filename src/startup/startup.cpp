@@ -53,7 +53,7 @@ int RunProgram(int argc, char **argv)
     if (!settings.noSort)
         SortFileList();
 
-    imageTable.count = 0;
+    ResetImageTable();
     InitBuf(settings.storageKind);
     LayoutPanel();
     EnterImages();
