@@ -7,7 +7,7 @@
 
 #include "store/rowstore.h"
 
-ImageTable imageTable = {.backgroundIndex = -1};
+ImageTable imageTable;
 
 // R = 32736 div W rows fit a buffer; a block holds R' = min(R, H) of them.
 int RowsPerBlock(int width, int height)

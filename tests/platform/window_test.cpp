@@ -235,7 +235,7 @@ TEST(WindowDriver, ShowsTheHeadlessPictureAtTheLargestScaleAndTakesKeys)
     Capture("xdotool key t");
     EXPECT_EQ(ReadLine(window), "key 116 20");
     EXPECT_EQ(ReadLine(window), "tone");
-    Capture("xdotool key ctrl+c");
+    Capture("xdotool keydown ctrl sleep 0.1 key c sleep 0.1 keyup ctrl");
     EXPECT_EQ(ReadLine(window), "interrupted");
     EXPECT_EQ(Finish(window), 0);
 

@@ -184,10 +184,11 @@ TEST_F(WindowRun, CtrlCTakesTheInterruptPath)
 {
     ViewerProcess viewer = Start();
     ASSERT_TRUE(WaitForTraceLine(viewer, "beep 2", 15000));
-    // A busy machine may hand the focus over late: the key is sent again until it lands.
+    // A busy machine may hand the focus over late, so the key is sent again until it
+    // lands; the Ctrl key is held around it so that a plain c (Close) never arrives.
     for (int tries = 0; tries < 5; tries++) {
         ASSERT_FALSE(Window().empty());
-        Capture("xdotool key ctrl+c");
+        Capture("xdotool keydown ctrl sleep 0.1 key c sleep 0.1 keyup ctrl");
         if (WaitForTraceLine(viewer, "exit", 2000))
             break;
     }
