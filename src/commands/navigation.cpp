@@ -74,27 +74,36 @@ static void KeepShown(int shown)
         imageTable.current = shown;
 }
 
+// Shows entry i when it can: 1 when it is on the screen, 0 when its decoding failed
+// (it is Unloadable now), -1 when it was passed over. An entry that is Loaded already
+// is drawn rather than decoded again.
+static int TryEntry(int i)
+{
+    if (i == imageTable.backgroundIndex)
+        FinishAutoload();
+    if (imageTable.states[i] == Loaded) {
+        ShowLoadedEntry(i);
+        return 1;
+    }
+    if (imageTable.states[i] != NotLoaded)
+        return -1;
+    if (LoadOnDemand(i)) {
+        ShowDecodedEntry(i);
+        return 1;
+    }
+    imageTable.states[i] = Unloadable;
+    return 0;
+}
+
 // Shows entry i, or after a failure the following ones, until one can be shown.
-// Entries that are Loaded already are drawn and Unloadable ones passed over rather
-// than decoded again.
 static void StepForward(int i, int shown)
 {
     while (!diskFull) {
-        if (i == imageTable.backgroundIndex)
-            FinishAutoload();
-        if (imageTable.states[i] == Loaded) {
-            ShowLoadedEntry(i);
+        int result = TryEntry(i);
+        if (result == 1)
             return;
-        }
-        if (imageTable.states[i] == NotLoaded) {
-            if (LoadOnDemand(i)) {
-                ShowDecodedEntry(i);
-                return;
-            }
-            imageTable.states[i] = Unloadable;
-            if (lastError != 0)
-                break;
-        }
+        if (result == 0 && lastError != 0)
+            break;
         i = NextIndex(i);
         if (i == 0)
             break;
@@ -108,24 +117,11 @@ static void StepForward(int i, int shown)
 static void StepBackward(int i, int shown)
 {
     while (!diskFull) {
-        if (i == imageTable.backgroundIndex)
-            FinishAutoload();
-        if (imageTable.states[i] == Loaded) {
-            ShowLoadedEntry(i);
+        if (TryEntry(i) == 1)
             return;
-        }
-        if (imageTable.states[i] == NotLoaded) {
-            if (LoadOnDemand(i)) {
-                ShowDecodedEntry(i);
-                return;
-            }
-            imageTable.states[i] = Unloadable;
-        }
-        if (i == 0)
+        if (i <= 1)
             break;
         i--;
-        if (i == 0)
-            break;
     }
     KeepShown(shown);
 }
