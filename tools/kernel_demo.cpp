@@ -1,7 +1,10 @@
 // A small program of the graphics kernel: draws a fixed picture through the driver
 // file DIR/DEMO.bgi, then reports every key as "key CHARACTER SCAN" until Esc; 'm'
-// switches to the second mode and draws again, 't' sounds a tone. Used by the window driver's test.
+// switches to the second mode and draws again, 't' sounds a tone, 'b' paints the screen
+// cyan and then draws for 4 s without polling for input ("busy", then "idle"). Used by
+// the window driver's test.
 //   kernel_demo DIR MODE [MODE2]
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -71,6 +74,20 @@ static void Draw()
     setrgbpalette(8, 12, 24, 36);
 }
 
+static void DrawBusily()
+{
+    setrgbpalette(20, 0, 63, 63);
+    setfillstyle(SOLID_FILL, 20);
+    bar(0, 0, getmaxx(), getmaxy());
+    std::printf("busy\n");
+    std::fflush(stdout);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    while (std::chrono::steady_clock::now() < end)
+        putpixel(0, 0, 20);
+    std::printf("idle\n");
+    std::fflush(stdout);
+}
+
 static bool Open(int mode)
 {
     int driver = DETECT, chosen = 0;
@@ -108,6 +125,8 @@ int main(int argc, char **argv)
             std::printf("tone\n");
             std::fflush(stdout);
         }
+        if ((key & 0xFF) == 'b')
+            DrawBusily();
         if ((key & 0xFF) == 'm' && argc > 3) {
             closegraph();
             if (!Open(std::atoi(argv[3])))

@@ -68,9 +68,10 @@ static void ShowFreeMemory()
 static int CancelOpen()
 {
     ImageRecord *record = CurrentRecord();
-    if (greyMode)
+    // None when the first file of the start-up could not be decoded: nothing is shown.
+    if (record && greyMode)
         LoadGreyPalette(record);
-    else
+    else if (record)
         LoadImagePalette(record, 6);
     ClearDialog();
     DrawView(record, pendingDx, pendingDy);
@@ -168,10 +169,13 @@ int Open()
         return CancelOpen();
 
     char name[PROMPT_BUFFER];
+    const char *word = input;
+    while (std::isspace(static_cast<unsigned char>(*word)))
+        word++;
     size_t length = 0;
-    while (input[length] && !std::isspace(static_cast<unsigned char>(input[length])))
+    while (word[length] && !std::isspace(static_cast<unsigned char>(word[length])))
         length++;
-    std::memcpy(name, input, length);
+    std::memcpy(name, word, length);
     name[length] = 0;
 
     char *list[MAX_FILES + 1] = {};

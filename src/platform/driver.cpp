@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "platform/platform.h"
@@ -119,6 +118,27 @@ static void CloseTrace()
     traceFailed = false;
 }
 
+bool ReadTextFile(const std::string &path, std::string &text, std::string &error)
+{
+    text.clear();
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = std::strerror(errno);
+        return false;
+    }
+    errno = 0;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    // A directory opens but gives a read error (EISDIR), not an empty file.
+    bool ok = !std::ferror(file);
+    if (!ok)
+        error = std::strerror(errno ? errno : EIO);
+    std::fclose(file);
+    return ok;
+}
+
 bool DriverLoad(const std::string &path)
 {
     if (headlessOverride) {
@@ -129,14 +149,11 @@ bool DriverLoad(const std::string &path)
     // A second initgraph (a resolution switch) keeps the running script and clock.
     if (loaded && found == loadedPath)
         return true;
-    std::ifstream in(found, std::ios::binary);
-    if (!in)
+    std::string text, error;
+    if (!ReadTextFile(found, text, error))
         return false;
-    std::stringstream text;
-    text << in.rdbuf();
     DriverConfig config;
-    std::string error;
-    if (!DriverParse(text.str(), config, error)) {
+    if (!DriverParse(text, config, error)) {
         std::fprintf(stderr, "%s: %s\n", found.c_str(), error.c_str());
         return false;
     }

@@ -29,6 +29,9 @@ void DriverPaletteChanged();            // the kernel loaded palette registers
 
 // Parses driver-file text into config; on failure false with a message in error.
 bool DriverParse(const std::string &text, DriverConfig &config, std::string &error);
+// The whole of a file; false with the reason in error when it cannot be read (a
+// directory among them).
+bool ReadTextFile(const std::string &path, std::string &text, std::string &error);
 bool DriverLoaded();                    // a driver file (or the test override) is in force
 bool DriverHeadless();
 bool DriverVirtualClock();              // headless with the virtual clock

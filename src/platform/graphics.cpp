@@ -420,6 +420,9 @@ void DrawText(int x, int y, const char *text)
 
 } // namespace
 
+// The drawing calls look at the interrupt flag too: a signal is taken during long
+// work that draws without polling for input.
+
 void ResetGraphics(void)
 {
     graphics = Graphics();
@@ -507,6 +510,7 @@ void restorecrtmode(void)
 // overshoots stays bright instead of wrapping to dark.
 void setrgbpalette(int reg, int red, int green, int blue)
 {
+    PlatformCheckInterrupt();
     if (reg < 0 || reg > 255)
         return;
     graphics.palette[3 * reg] = Clamp6(red);
@@ -517,6 +521,7 @@ void setrgbpalette(int reg, int red, int green, int blue)
 
 void setpaletteblock(const uint8_t *rgb, int n)
 {
+    PlatformCheckInterrupt();
     if (!rgb || n <= 0)
         return;
     n = std::min(n, 256);
@@ -584,6 +589,7 @@ int gety(void)
 
 void line(int x1, int y1, int x2, int y2)
 {
+    PlatformCheckInterrupt();
     if (!Active())
         return;
     Line(ClipBox(), AbsX(x1), AbsY(y1), AbsX(x2), AbsY(y2), uint8_t(graphics.colour),
@@ -601,6 +607,7 @@ void linerel(int dx, int dy)
 
 void rectangle(int left, int top, int right, int bottom)
 {
+    PlatformCheckInterrupt();
     if (!Active())
         return;
     Box r = Normalised(AbsX(left), AbsY(top), AbsX(right), AbsY(bottom));
@@ -611,6 +618,7 @@ void rectangle(int left, int top, int right, int bottom)
 
 void circle(int x, int y, int radius)
 {
+    PlatformCheckInterrupt();
     if (!Active())
         return;
     Coord r = Radii(radius, radius).rx;
@@ -623,6 +631,7 @@ void circle(int x, int y, int radius)
 
 void bar(int left, int top, int right, int bottom)
 {
+    PlatformCheckInterrupt();
     if (!Active())
         return;
     Fill(ClipBox(), Normalised(AbsX(left), AbsY(top), AbsX(right), AbsY(bottom)),
@@ -632,6 +641,7 @@ void bar(int left, int top, int right, int bottom)
 
 void fillellipse(int x, int y, int xradius, int yradius)
 {
+    PlatformCheckInterrupt();
     if (!Active())
         return;
     EllipseShape(ClipBox(), AbsX(x), AbsY(y), Radii(xradius, yradius), graphics.colour,
@@ -641,6 +651,7 @@ void fillellipse(int x, int y, int xradius, int yradius)
 
 void sector(int x, int y, int startAngle, int endAngle, int xradius, int yradius)
 {
+    PlatformCheckInterrupt();
     if (!Active())
         return;
     Ellipse e = Radii(xradius, yradius);
@@ -651,6 +662,7 @@ void sector(int x, int y, int startAngle, int endAngle, int xradius, int yradius
 
 void putpixel(int x, int y, int colour)
 {
+    PlatformCheckInterrupt();
     if (!Active())
         return;
     Plot(ClipBox(), AbsX(x), AbsY(y), uint8_t(colour), COPY_PUT);
@@ -659,6 +671,7 @@ void putpixel(int x, int y, int colour)
 
 unsigned getpixel(int x, int y)
 {
+    PlatformCheckInterrupt();
     Coord ax = AbsX(x), ay = AbsY(y);
     if (!Active() || ax < 0 || ay < 0 || ax >= graphics.width || ay >= graphics.height)
         return 0;
@@ -683,6 +696,7 @@ void setviewport(int left, int top, int right, int bottom, int clip)
 
 void clearviewport(void)
 {
+    PlatformCheckInterrupt();
     moveto(0, 0);
     if (!Active())
         return;
@@ -693,6 +707,7 @@ void clearviewport(void)
 
 void cleardevice(void)
 {
+    PlatformCheckInterrupt();
     moveto(0, 0);
     if (!Active())
         return;
@@ -713,6 +728,7 @@ unsigned imagesize(int left, int top, int right, int bottom)
 // Pixels off the screen read as 0.
 void getimage(int left, int top, int right, int bottom, void *bitmap)
 {
+    PlatformCheckInterrupt();
     if (!bitmap || imagesize(left, top, right, bottom) == 0)
         return;
     Box r = Normalised(AbsX(left), AbsY(top), AbsX(right), AbsY(bottom));
@@ -738,6 +754,7 @@ void getimage(int left, int top, int right, int bottom, void *bitmap)
 
 void putimage(int left, int top, const void *bitmap, int op)
 {
+    PlatformCheckInterrupt();
     if (!Active() || !bitmap)
         return;
     const uint8_t *in = static_cast<const uint8_t *>(bitmap);
@@ -784,6 +801,7 @@ int textheight(const char *text)
 
 void outtext(const char *text)
 {
+    PlatformCheckInterrupt();
     if (!text)
         return;
     if (Active())
@@ -793,6 +811,7 @@ void outtext(const char *text)
 
 void outtextxy(int x, int y, const char *text)
 {
+    PlatformCheckInterrupt();
     if (text && Active())
         DrawText(x, y, text);
 }

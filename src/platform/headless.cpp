@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "platform/driver.h"
@@ -141,15 +140,11 @@ bool ParseScript(const std::string &text, std::vector<ScriptCommand> &commands, 
 
 bool LoadScript(const std::string &path, std::string &error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = std::strerror(errno);
+    std::string text;
+    if (!ReadTextFile(path, text, error))
         return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     HeadlessState state;
-    if (!ParseScript(text.str(), state.script, &state.endTime, error))
+    if (!ParseScript(text, state.script, &state.endTime, error))
         return false;
     state.haveScript = true;
     headless = state;

@@ -1,6 +1,8 @@
 // The mouse driver: presence, the left button and the motion counters since the last
 // read. The window adds its relative motion; the script adds raw counts or asks for a
 // screen position, which the input layer turns into counts when the motion is read.
+#include <climits>
+
 #include "platform/driver.h"
 #include "platform/platform.h"
 
@@ -17,10 +19,17 @@ struct MouseState {
 static MouseState mouse;
 static PointerCountsFunction pointerCounts;
 
+// Counts saturate: a script may pile up any number of large motions before a read.
+static int AddCounts(long long a, long long b)
+{
+    long long sum = a + b;
+    return int(sum < INT_MIN ? INT_MIN : sum > INT_MAX ? INT_MAX : sum);
+}
+
 void MouseAddCounts(int dx, int dy)
 {
-    mouse.countX += dx;
-    mouse.countY += dy;
+    mouse.countX = AddCounts(mouse.countX, dx);
+    mouse.countY = AddCounts(mouse.countY, dy);
 }
 
 void MouseSetButton(bool down)
@@ -80,15 +89,15 @@ void PlatformMouseMotion(int *dx, int *dy)
         if (pointerCounts)
             pointerCounts(mouse.targetX, mouse.targetY, &mouse.countX, &mouse.countY);
         else {
-            mouse.countX = mouse.targetX - mouse.pixelX;
-            mouse.countY = mouse.targetY - mouse.pixelY;
+            mouse.countX = AddCounts(mouse.targetX, -(long long)mouse.pixelX);
+            mouse.countY = AddCounts(mouse.targetY, -(long long)mouse.pixelY);
         }
         mouse.targetPending = false;
     }
     *dx = mouse.countX;
     *dy = mouse.countY;
-    mouse.pixelX += mouse.countX;
-    mouse.pixelY += mouse.countY;
+    mouse.pixelX = AddCounts(mouse.pixelX, mouse.countX);
+    mouse.pixelY = AddCounts(mouse.pixelY, mouse.countY);
     mouse.countX = mouse.countY = 0;
     if (*dx == 0 && *dy == 0)
         DriverIdle();

@@ -19,20 +19,24 @@
 #include "platform/platform.h"
 
 static volatile sig_atomic_t interruptPending;
+static volatile sig_atomic_t onFatalPath;
 static bool inInterrupt;                // the interrupt path is running
 static void (*onInterrupt)();
 static void (*onFatal)(const char *name);
 static uint32_t randomNext = 1;
 
+// The real clock counts from the start of the program.
+static const auto realOrigin = std::chrono::steady_clock::now();
+
 static long RealMillis()
 {
-    static const auto origin = std::chrono::steady_clock::now();
-    auto elapsed = std::chrono::steady_clock::now() - origin;
+    auto elapsed = std::chrono::steady_clock::now() - realOrigin;
     return long(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
 long PlatformSeconds()
 {
+    PlatformCheckInterrupt();
     if (DriverVirtualClock())
         return VirtualMillis() / 1000;
     return long(std::time(nullptr));
@@ -192,6 +196,7 @@ static void FatalHandler(int number)
         sigaction(fatal, &initial, nullptr);
     const char *name = number == SIGSEGV ? "SEGV" : number == SIGFPE ? "FPE"
                      : number == SIGILL  ? "ILL"  : "ABRT";
+    onFatalPath = 1;
     if (onFatal)
         onFatal(name);
     _exit(1);
@@ -237,6 +242,11 @@ void PlatformCheckInterrupt()
     inInterrupt = true;                 // the exit is under way: no interrupt path now
     PlatformTrace("exit %d", code);
     DriverCloseTrace();
+    if (onFatalPath) {
+        // Inside the fault's handler: no destructors or exit handlers of a broken program.
+        std::fflush(nullptr);
+        _exit(code);
+    }
     WindowShutdown();
     std::exit(code);
 }

@@ -11,7 +11,8 @@
 #include "platform/graphics.h"
 #include "platform/platform.h"
 
-enum { FRAME_MS = 16, AUDIO_RATE = 22050, TONE_VOLUME = 3000 };
+// 17 ms a frame: at most 60 presents a second.
+enum { FRAME_MS = 17, AUDIO_RATE = 22050, TONE_VOLUME = 3000 };
 
 struct WindowState {
     bool videoUp = false;
@@ -108,9 +109,15 @@ void WindowLeave()
     win.shown = false;
 }
 
+static void Present();
+
+// Long drawing without input polls (a foreground decode) still shows as it goes, at
+// the frame rate.
 void WindowFrameChanged()
 {
     win.dirty = true;
+    if (WindowOpen() && SDL_GetTicks() - win.lastPresent >= FRAME_MS)
+        Present();
 }
 
 static void Present()

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "platform/platform.h"
 #include "startup/settings.h"
 
 static bool IsBlank(char c)
@@ -123,7 +124,8 @@ static bool ApplyLine(const std::string &line, const std::string &path, bool &re
 ConfigResult ReadConfigFile(const std::string &path)
 {
     ConfigResult result;
-    FILE *file = std::fopen(path.c_str(), "r");
+    // Found whatever the case of its name; the messages name it as it was formed.
+    FILE *file = std::fopen(PlatformFindNoCase(path).c_str(), "r");
     if (!file)
         return result;
     bool resolSeen = false;

@@ -11,6 +11,7 @@ struct ConfigResult {
     int resolutionChoice = -1;              // last resol number, -1 when the key is absent
 };
 
-// Reads the file and applies its keys to settings; a missing file changes nothing.
+// Reads the file (whatever the case of its name) and applies its keys to settings; a
+// missing file changes nothing.
 // Errors are reported on stderr and leave status 255.
 ConfigResult ReadConfigFile(const std::string &path);

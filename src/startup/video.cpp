@@ -139,7 +139,7 @@ void OpenGraphics(const char *path)
     settings.homeDirectory = HomeDirectoryOf(path);
     settings.driverDirectory = settings.homeDirectory;
 
-    ConfigResult config = ReadConfigFile(PlatformFindNoCase(settings.homeDirectory + "/lumorama.cfg"));
+    ConfigResult config = ReadConfigFile(settings.homeDirectory + "/lumorama.cfg");
     if (config.status)
         FailStartup(config.status);
     if (settings.resolutionIndex < 0)

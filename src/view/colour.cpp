@@ -102,7 +102,9 @@ int PrepareColourTable(ImageRecord *record)
         count = distinct;
     }
     bool background = BackgroundLoad();
-    uint8_t keptBrightest = brightestColour, keptDarkest = darkestColour;
+    // The pointer cross on the screen is drawn and erased by exclusive-or in the pen
+    // colour, so a load that does not show its image must not change it either.
+    uint8_t keptBrightest = brightestColour, keptDarkest = darkestColour, keptPen = penColour;
 
     StartPaletteBuffer();
     int top = count / 2, bottom = count / 2;
@@ -142,6 +144,7 @@ int PrepareColourTable(ImageRecord *record)
     if (background) {
         brightestColour = keptBrightest;
         darkestColour = keptDarkest;
+        penColour = keptPen;
     }
     return count;
 }

@@ -23,6 +23,7 @@
 #include "support/fixtures.h"
 #include "ui/input.h"
 #include "ui/menu.h"
+#include "ui/message.h"
 #include "view/colour.h"
 #include "view/loader.h"
 #include "view/view.h"
@@ -132,6 +133,19 @@ protected:
                 lines.push_back(line.substr(space + 1));
         }
         return lines;
+    }
+
+    // The time of the first trace line equal to event from line from on; -1 when none.
+    long TimeOf(const std::string &event, size_t from = 0)
+    {
+        std::istringstream in(ReadFile(dir + "/trace.txt"));
+        std::string line;
+        for (size_t i = 0; std::getline(in, line); i++) {
+            size_t space = line.find(' ');
+            if (i >= from && space != std::string::npos && line.substr(space + 1) == event)
+                return std::stol(line.substr(0, space));
+        }
+        return -1;
     }
 
     int Count(const std::string &event)

@@ -167,3 +167,23 @@ TEST_F(ViewerRun, F10FinishesAHalfDoneBackgroundLoad)
     EXPECT_EQ(CountFrom(r, "message Autoloading ...", TraceFind(r, "message Autoload OFF")), 0);
     EXPECT_GE(next, 0);
 }
+
+// At a delay of 2 seconds each picture stays for 2 s: with two images the signal at
+// the pass over the end comes every 4 s; Escape ends the show at the next picture.
+TEST_F(ViewerRun, SlideShowPausesForTheDelayAtEachPicture)
+{
+    Gifs({"a.gif", "b.gif"});
+    RunResult r = Run({"a.gif", "b.gif"},
+                      "wait 500\nkey F3\nwait 500\nkey F2\nwait 9000\nkey ESC\nwait 3000\n");
+    int show = TraceFind(r, "message image 2", TraceFind(r, "message Delay 2 secs"));
+    ASSERT_GE(show, 0) << TraceText(r);
+    std::vector<long> beeps;
+    for (size_t i = show; i < r.trace.size(); i++)
+        if (r.trace[i] == "beep 2")
+            beeps.push_back(r.traceTimes[i]);
+    ASSERT_EQ(beeps.size(), 3u) << "two passes over the end and the end\n" << TraceText(r);
+    EXPECT_GE(beeps[1] - beeps[0], 4000) << TraceText(r);
+    EXPECT_LT(beeps[1] - beeps[0], 4500) << TraceText(r);
+    EXPECT_LT(beeps[2] - 10000, 2500) << "Escape at 10 s waited for more than one picture\n"
+                                      << TraceText(r);
+}

@@ -332,3 +332,44 @@ TEST_F(CommandsTest, NextOntoThePendingEntryDrawsTheFinishedLoad)
     EXPECT_EQ(CountPrefix("message Core avail"), 0);
     EXPECT_TRUE(Traced("message image 2"));
 }
+
+// The pauses of the commands, measured on the virtual clock from one message to the
+// next event (each action ends with a mark of its own).
+TEST_F(CommandsTest, PausesLastAsLongAsTheyShould)
+{
+    std::string a = Gif("a.gif"), b = Gif("b.gif"), c = Gif("c.gif");
+    struct Case {
+        const char *what, *from, *to;
+        long least, most;
+        void (*act)();
+    } cases[] = {
+        {"select, before the first name", "message Press ENTER ...", "message b.gif", 500, 510,
+         [] { PlatformQueueKey('x', 0); PlatformQueueKey(27, 1); Select(); }},
+        {"select, between names", "message b.gif", "message c.gif", 800, 810,
+         [] { PlatformQueueKey('x', 0); PlatformQueueKey(27, 1); Select(); }},
+        {"autoload, a finished image", "message b.gif", "message mark", 1000, 1010,
+         [] { AutoloadStep(); AutoloadStep(); }},
+        {"autoload off", "message Finishing off ...", "message Autoload OFF", 1000, 1010,
+         [] { ToggleAutoload(); }},
+    };
+    for (const Case &k : cases) {
+        ResetLoader();
+        for (int i = 0; i < imageTable.count; i++)
+            if (imageTable.states[i] == Loaded)
+                ReleaseImage(imageTable.records[i]);
+        ResetImageTable();
+        Add(a, true);
+        Add(b, false);
+        Add(c, false);
+        MakeCurrent(0);
+        settings.autoload = true;
+        size_t start = Trace().size();
+        k.act();
+        ShowMessage("mark");
+        long from = TimeOf(k.from, start), to = TimeOf(k.to, start);
+        ASSERT_GE(from, 0) << k.what;
+        ASSERT_GE(to, 0) << k.what;
+        EXPECT_GE(to - from, k.least) << k.what;
+        EXPECT_LT(to - from, k.most) << k.what;
+    }
+}

@@ -119,3 +119,15 @@ TEST_F(ViewerRun, RestoreShowsTheImageAsItWas)
     EXPECT_EQ(before.palette, after.palette);
     EXPECT_EQ(r.status, 0);
 }
+
+// The first file could not be decoded at start-up, so no picture is current: a
+// cancelled Open has no palette to reload and the viewer goes on.
+TEST_F(ViewerRun, CancelledOpenWithNoPictureShown)
+{
+    Gifs({"a.gif"}, true);                  // interlaced: refused at start-up
+    Gifs({"b.gif", "c.gif"});
+    RunResult r = Run({"a.gif", "b.gif", "c.gif"},
+                      "wait 7000\nkey o\nwait 500\nkey ESC\nwait 1000\nkey n\nwait 1500\n");
+    EXPECT_TRUE(InOrder(r, {"message Interlaced!", "prompt file : ", "message image 2"}))
+        << TraceText(r);
+}

@@ -108,6 +108,24 @@ TEST_F(OpenCloseTest, TwoNamesOnTheLineTakeTheFirst)
     EXPECT_TRUE(Traced("message 2 Image(s)"));
 }
 
+// The name is the first word of the line, wherever it starts.
+TEST_F(OpenCloseTest, TheNameIsTheFirstWordOfTheLine)
+{
+    struct Case {
+        const char *typed, *taken;
+    } cases[] = {{"  c.gif", "c.gif"}, {" d.gif e.gif", "d.gif"}, {"   e.gif  ", "e.gif"}};
+    Add(Gif("a.gif"), true);
+    for (const char *n : {"c.gif", "d.gif", "e.gif"})
+        Gif(n);
+    MakeCurrent(0);
+    for (const Case &c : cases) {
+        int before = imageTable.count;
+        EXPECT_EQ(OpenTyped(c.typed), 1) << c.typed;
+        ASSERT_EQ(imageTable.count, before + 1) << c.typed;
+        EXPECT_STREQ(imageTable.names[imageTable.count - 1], c.taken) << c.typed;
+    }
+}
+
 TEST_F(OpenCloseTest, EscapeWhileAddingKeepsTheNamesAddedSoFar)
 {
     Add(Gif("a.gif"), true);
@@ -284,4 +302,48 @@ TEST_F(OpenCloseTest, RestoreShowsTheImagesOwnColours)
     EXPECT_TRUE(ShowsOwnColours());
     EXPECT_EQ(lightAdded, 0);
     EXPECT_EQ(redPercent + greenPercent + bluePercent, 0);
+}
+
+// The pauses of Open and Close, measured on the virtual clock up to the next event
+// (each action ends with a mark of its own).
+TEST_F(OpenCloseTest, PausesLastAsLongAsTheyShould)
+{
+    std::string whole = ReadFile(dir + "/" + Gif("broken.gif", 64, 64));
+    WriteFile("broken.gif", whole.substr(0, whole.size() / 2));
+    std::string a = Gif("a.gif"), b = Gif("b.gif");
+    struct Case {
+        const char *what, *typed, *from, *to;
+        long least, most;
+    } cases[] = {
+        {"pattern without a match", "none*.gif", "message Cannot open", "message mark", 200, 210},
+        {"first file not decoded, before", "broken.gif", "beep 1", "message Close image(s)", 500,
+         1000},
+        {"first file not decoded, after", "broken.gif", "message Close image(s)", "message mark",
+         500, 510},
+        {"no image left after close", nullptr, "message No more image!", "message mark", 2000,
+         2010},
+    };
+    for (const Case &k : cases) {
+        for (int i = 0; i < imageTable.count; i++)
+            if (imageTable.states[i] == Loaded)
+                ReleaseImage(imageTable.records[i]);
+        ResetImageTable();
+        Add(a, true);
+        Add(b, false);
+        MakeCurrent(0);
+        size_t start = Trace().size();
+        if (k.typed) {
+            OpenTyped(k.typed);
+        } else {
+            imageTable.states[1] = Unloadable;
+            EXPECT_TRUE(Close()) << k.what;
+        }
+        ShowMessage("mark");
+        long from = TimeOf(k.from, start), to = TimeOf(k.to, start);
+        ASSERT_GE(from, 0) << k.what;
+        ASSERT_GE(to, 0) << k.what;
+        EXPECT_GE(to - from, k.least) << k.what;
+        EXPECT_LT(to - from, k.most) << k.what;
+    }
+    ResetImageTable();
 }

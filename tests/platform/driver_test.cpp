@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/driver.h"
+#include "platform/graphics.h"
 #include "platform/platform.h"
 #include "support/e2e.h"
 
@@ -91,7 +92,18 @@ TEST_F(DriverTest, LoadFailsForAMissingFileAnUnknownBackendOrAMissingScript)
     EXPECT_FALSE(DriverLoad(dir + "/vga.bgi"));
     WriteFile(dir + "/noscript.bgi", "backend = headless\nscript = " + dir + "/none.txt\n");
     EXPECT_FALSE(DriverLoad(dir + "/noscript.bgi"));
+    // A directory opens like a file but cannot be read: it is no empty driver or script.
+    WriteFile(dir + "/dirscript.bgi", "backend = headless\nscript = " + dir + "\n");
+    EXPECT_FALSE(DriverLoad(dir + "/dirscript.bgi"));
+    mkdir((dir + "/card.bgi").c_str(), 0700);
+    EXPECT_FALSE(DriverLoad(dir + "/card.bgi"));
     EXPECT_FALSE(DriverLoaded());
+    std::string text, error;
+    EXPECT_FALSE(ReadTextFile(dir, text, error));
+    EXPECT_FALSE(error.empty());
+    WriteFile(dir + "/empty.bgi", "");
+    EXPECT_TRUE(ReadTextFile(dir + "/empty.bgi", text, error));
+    EXPECT_TRUE(DriverLoad(dir + "/empty.bgi"));
 }
 
 TEST_F(DriverTest, LoadFindsTheFileWhateverTheCaseOfItsName)
@@ -260,6 +272,13 @@ TEST(RandTest, ClassicGeneratorFromSeedOne)
     }
 }
 
+TEST(ClockTest, RealClockCountsFromTheProgramStart)
+{
+    DriverResetConfig();
+    usleep(30000);
+    EXPECT_GE(PlatformMillis(), 30);
+}
+
 TEST(MemoryTest, FreeMemoryIsMemAvailable)
 {
     long kb = PlatformFreeMemoryKB();
@@ -308,6 +327,69 @@ TEST(SignalDeathTest, InterruptSignalsRunTheCallbackAtTheNextPoll)
             },
             ::testing::ExitedWithCode(0), "after the signal\ninterrupted at 40")
             << number;
+}
+
+TEST(SignalDeathTest, DrawingCallsTakeAPendingInterrupt)
+{
+    struct Case { const char *name; void (*call)(); };
+    const Case cases[] = {
+        {"bar", [] { bar(0, 0, 5, 5); }},
+        {"line", [] { line(0, 0, 5, 5); }},
+        {"putimage", [] { static uint8_t block[5] = {}; putimage(0, 0, block, COPY_PUT); }},
+        {"outtextxy", [] { outtextxy(0, 0, "x"); }},
+        {"setrgbpalette", [] { setrgbpalette(1, 2, 3, 4); }},
+        {"seconds", [] { PlatformSeconds(); }},
+    };
+    for (const Case &c : cases)
+        EXPECT_EXIT(
+            {
+                PlatformUseHeadless(nullptr);
+                GraphicsOpenMode(0);
+                PlatformInstallSignals(InterruptExits, FatalExits);
+                raise(SIGTERM);
+                c.call();
+                std::_Exit(2);
+            },
+            ::testing::ExitedWithCode(0), "interrupted at 0")
+            << c.name;
+}
+
+static std::string exitMarker;
+
+static void MarkExit()
+{
+    WriteFile(exitMarker, "exit handlers ran\n");
+}
+
+static void FatalEndsByPlatformExit(const char *name)
+{
+    std::fprintf(stderr, "fatal %s\n", name);
+    PlatformExit(1);
+}
+
+TEST(SignalDeathTest, TheFatalPathEndsWithoutTheExitHandlers)
+{
+    std::string dir = MakeTempDir();
+    exitMarker = dir + "/marker";
+    // The marker shows that exit handlers run on an ordinary exit...
+    EXPECT_EXIT(
+        {
+            std::atexit(MarkExit);
+            PlatformExit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(FileExists(exitMarker));
+    std::remove(exitMarker.c_str());
+    // ... but not from inside the handler of a fault.
+    EXPECT_EXIT(
+        {
+            std::atexit(MarkExit);
+            PlatformInstallSignals(InterruptExits, FatalEndsByPlatformExit);
+            raise(SIGSEGV);
+        },
+        ::testing::ExitedWithCode(1), "fatal SEGV");
+    EXPECT_FALSE(FileExists(exitMarker));
+    RemoveTree(dir);
 }
 
 TEST(SignalDeathTest, FaultsTakeTheFatalPathOnce)

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 
 #include "platform/driver.h"
@@ -142,6 +143,22 @@ TEST_F(HeadlessTest, TheMouseFollowsTheScript)
     EXPECT_EQ(dx, 100);
     EXPECT_EQ(dy, 75);
     EXPECT_TRUE(PlatformMouseReset());
+}
+
+TEST_F(HeadlessTest, PiledUpMotionSaturates)
+{
+    std::string script;
+    for (int i = 0; i < 2200; i++)
+        script += "mouse 1000000 -1000000\n";
+    Load(script + "wait 10\nmove 5 5\n");
+    int dx, dy;
+    PlatformMouseMotion(&dx, &dy);
+    EXPECT_EQ(dx, INT_MAX);
+    EXPECT_EQ(dy, INT_MIN);
+    PlatformDelay(10);
+    PlatformMouseMotion(&dx, &dy);
+    EXPECT_EQ(dx, 5 - INT_MAX);
+    EXPECT_EQ(dy, INT_MAX);
 }
 
 TEST_F(HeadlessTest, MouseNoMeansNoMouse)

@@ -178,6 +178,23 @@ long SettledMismatches(const std::string &id, const Picture &picture, int scale,
     return wrong;
 }
 
+// Whether the screen shows colour rgb at (x, y) before the deadline.
+bool ShowsColourBefore(int x, int y, const uint8_t rgb[3],
+                       std::chrono::steady_clock::time_point deadline)
+{
+    while (std::chrono::steady_clock::now() < deadline) {
+        Rgb screen;
+        if (ReadPpm(Capture("import -window root -depth 8 ppm:-"), screen) && x < screen.width &&
+            y < screen.height) {
+            const uint8_t *got = &screen.data[(size_t(y) * screen.width + x) * 3];
+            if (got[0] == rgb[0] && got[1] == rgb[1] && got[2] == rgb[2])
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 const char *const demoScript = "wait 100\nsnap a\nkey m\nwait 100\nsnap b\nkey ESC\n";
 
 TEST(WindowDriver, ShowsTheHeadlessPictureAtTheLargestScaleAndTakesKeys)
@@ -231,6 +248,14 @@ TEST(WindowDriver, ShowsTheHeadlessPictureAtTheLargestScaleAndTakesKeys)
     Capture("xdotool windowfocus --sync " + id + " key shift+a F1 ctrl+s alt+x Return");
     for (const char *expected : {"key 65 30", "key 0 59", "key 19 31", "key 0 45", "key 13 28"})
         EXPECT_EQ(ReadLine(window), expected);
+    // Drawing that polls for no input shows while it goes on.
+    Capture("xdotool key b");
+    EXPECT_EQ(ReadLine(window), "key 98 48");
+    EXPECT_EQ(ReadLine(window), "busy");
+    const uint8_t cyan[3] = {0, 255, 255};
+    EXPECT_TRUE(ShowsColourBefore(g.x + 512, g.y + 384, cyan,
+                                  std::chrono::steady_clock::now() + std::chrono::seconds(3)));
+    EXPECT_EQ(ReadLine(window), "idle");
     // A tone plays (or is silence without an audio device) and the program goes on.
     Capture("xdotool key t");
     EXPECT_EQ(ReadLine(window), "key 116 20");

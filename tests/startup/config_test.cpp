@@ -162,4 +162,18 @@ TEST(ConfigFileLongLine, AWholeLongLineIsOneLine)
     RemoveTree(dir);
 }
 
+TEST(ConfigFileCase, FoundWhateverTheCaseAndNamedAsFormed)
+{
+    ResetSettings();
+    std::string dir = MakeTempDir();
+    WriteFile(dir + "/LUMORAMA.CFG", "ems = no\ncolours = 256\n");
+    testing::internal::CaptureStderr();
+    ConfigResult r = ReadConfigFile(dir + "/lumorama.cfg");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Undefined setting `colours' in config file `" + dir + "/lumorama.cfg'\n");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(settings.storageKind, 3);
+    RemoveTree(dir);
+}
+
 }  // namespace

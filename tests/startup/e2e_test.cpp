@@ -2,6 +2,9 @@
 // the log, the shell and the resolution commands.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -194,6 +197,21 @@ TEST_F(Viewer, OwnFilesAreFoundWhateverTheirCase)
     RunResult r = Run({SharedGif("hat.gif")}, EXIT_KEYS, options);
     EXPECT_EQ(r.status, 0) << TraceText(r);
     EXPECT_EQ(FirstMode(r), "mode 3 800x600") << TraceText(r);
+}
+
+TEST_F(Viewer, OverlongConfiguredPathIsRefusedNotCut)
+{
+    std::string deep = dir + "/" + std::string(80, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+    ASSERT_EQ(symlink((dir + "/HEADLESS.BGI").c_str(), (deep + "/HEADLESS.BGI").c_str()), 0);
+    RunOptions options;
+    options.config = false;
+    WriteFile(dir + "/lumorama.cfg", "svga = " + deep + "/HEADLESS.BGI\n");
+    RunResult r = Run({SharedGif("hat.gif")}, EXIT_KEYS, options);
+    EXPECT_EQ(r.status, 255) << r.err << TraceText(r);
+    EXPECT_EQ(r.err, "Setting too long (over 59 characters) in config file `" + dir +
+                         "/lumorama.cfg'\n");
+    EXPECT_EQ(FirstMode(r), "") << TraceText(r);
 }
 
 TEST_F(Viewer, UsageTextThroughTheProgram)

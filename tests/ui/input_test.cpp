@@ -113,6 +113,23 @@ TEST_F(UiTest, WaitForInputKeepsOnlyTheLastKeyAndLeavesNoCross)
     EXPECT_TRUE(Screen() == before) << "the cross was not erased";
 }
 
+// The pauses before and after are the only debouncing: 83 ms, then 250 ms.
+TEST_F(UiTest, WaitForInputPausesBeforeAndAfter)
+{
+    SetupPointer(640, 480, 2);
+    Type("a");
+    int x, y;
+    long start = PlatformMillis();
+    EXPECT_EQ(WaitForInput(&x, &y, 1), 1);
+    long taken = PlatformMillis() - start;
+    EXPECT_GE(taken, 83 + 250);
+    EXPECT_LE(taken, 83 + 250 + 5) << "one pass of polls at most";
+    ResetInput();
+    start = PlatformMillis();
+    EXPECT_EQ(WaitForInput(&x, &y, 1), -1);
+    EXPECT_EQ(PlatformMillis() - start, 83) << "the first pause comes before the test";
+}
+
 TEST_F(UiTest, AClickEndsTheWaitWithKeyZero)
 {
     SetupPointer(640, 480, 2);

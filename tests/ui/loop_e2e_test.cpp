@@ -334,6 +334,25 @@ TEST_F(LoopRun, DragScrollingEndsWhenADragStartsOutsideThePicture)
     EXPECT_EQ(Readouts(r), (std::vector<int>{Cell(50, 49)})) << TraceText(r);
 }
 
+// A band dragged out of the picture ends at the first point outside, and the picture
+// moves by that drag in image pixels, divided by the magnification.
+TEST_F(LoopRun, DragScrollingEndsTheBandOutsideAndDividesByTheZoom)
+{
+    Gif("wide.gif", ReadoutGif(1000, 600, Column));
+    const struct { const char *zoom; int column; } cases[] = {
+        {"", 400},                          // (400 - 0) / 1
+        {"key u\nwait 500\n", 74 + 200},    // u moves the origin to 74; then 400 / 2
+    };
+    for (const auto &c : cases) {
+        std::string script = std::string("wait 300\n") + c.zoom + "click 553 290\nwait 500\n"
+                             "move 400 200\ndown\nwait 20\nup\nwait 300\nmove 450 220\n"
+                             "wait 100\nmove 0 200\nwait 300\nmove 600 450\ndown\nwait 20\n"
+                             "up\nwait 500\nclick 3 19\nwait 500\n";
+        RunResult r = Run({"wide.gif"}, script);
+        EXPECT_EQ(Readouts(r), (std::vector<int>{c.column % 256})) << c.zoom << TraceText(r);
+    }
+}
+
 TEST_F(LoopRun, MemoryReport)
 {
     Gif("a.gif", TestGif());

@@ -145,12 +145,14 @@ TEST_F(ColourTest, BackgroundLoadLeavesTheScreenAlone)
     std::vector<uint8_t> before(GraphicsPalette(), GraphicsPalette() + 768);
     brightestColour = 7;
     darkestColour = 9;
+    penColour = 11;                         // the cross on the screen is drawn in it
     imageTable.backgroundIndex = 3;
     Table(2, [](int i) { return std::vector<uint8_t>(3, i ? 255 : 0); });
     PrepareColourTable(&record);
     EXPECT_EQ(std::vector<uint8_t>(GraphicsPalette(), GraphicsPalette() + 768), before);
     EXPECT_EQ(brightestColour, 7);
     EXPECT_EQ(darkestColour, 9);
+    EXPECT_EQ(penColour, 11);
     EXPECT_EQ(record.brightest, 255);
     EXPECT_EQ(record.darkest, 254);
 }
