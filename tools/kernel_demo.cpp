@@ -1,8 +1,9 @@
 // A small program of the graphics kernel: draws a fixed picture through the driver
 // file DIR/DEMO.bgi, then reports every key as "key CHARACTER SCAN" until Esc; 'm'
 // switches to the second mode and draws again, 't' sounds a tone, 'b' paints the screen
-// cyan and then draws for 4 s without polling for input ("busy", then "idle"). Used by
-// the window driver's test.
+// cyan and then draws for 4 s without polling for input ("busy", then "idle"), 'p'
+// waits for a mouse button and reports its mask as "buttons MASK". Used by the window
+// driver's test.
 //   kernel_demo DIR MODE [MODE2]
 #include <chrono>
 #include <cstdio>
@@ -127,6 +128,13 @@ int main(int argc, char **argv)
         }
         if ((key & 0xFF) == 'b')
             DrawBusily();
+        if ((key & 0xFF) == 'p') {
+            int buttons;
+            while ((buttons = PlatformMouseButtons()) == 0) {
+            }
+            std::printf("buttons %d\n", buttons);
+            std::fflush(stdout);
+        }
         if ((key & 0xFF) == 'm' && argc > 3) {
             closegraph();
             if (!Open(std::atoi(argv[3])))

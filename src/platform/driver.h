@@ -97,8 +97,9 @@ void ResetKeyboard();
 
 // Mouse state fed by the drivers.
 void MouseAddCounts(int dx, int dy);
-void MouseSetButton(bool down);
-void MouseLatchPress();
+// Buttons as in the DOS mask: 1 left (the script's button), 2 right, 4 middle.
+void MouseSetButton(bool down, int mask = 1);
+void MouseLatchPress(int mask = 1);
 void MouseSetTarget(int x, int y);      // headless "move X Y"
 void ResetMouse();
 
@@ -112,6 +113,7 @@ void WindowLeave();
 void WindowFrameChanged();
 void WindowPoll();                      // events, and a present when one is due
 void WindowSleep(int ms);               // waits for an event at most ms
-void WindowTone(int hz, int ms);        // queues the square wave (silence without audio)
+void WindowTone(int hz, int ms);
+int DosButtonMask(int sdlButton);       // an SDL button's bit in the mouse mask, or 0        // queues the square wave (silence without audio)
 void WindowShutdown();                  // at the exit: closes the window and the audio
 bool WindowOpen();

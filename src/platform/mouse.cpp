@@ -10,7 +10,7 @@ struct MouseState {
     int countX = 0, countY = 0;         // motion not read yet
     int buttons = 0;
     int reportedButtons = 0;            // the mask returned by the last read
-    bool pressLatched = false;          // a press the program has not seen yet
+    int pressLatched = 0;               // presses the program has not seen yet
     bool targetPending = false;
     int targetX = 0, targetY = 0;
     int pixelX = 0, pixelY = 0;         // the pointer when counts are pixels
@@ -32,16 +32,16 @@ void MouseAddCounts(int dx, int dy)
     mouse.countY = AddCounts(mouse.countY, dy);
 }
 
-void MouseSetButton(bool down)
+void MouseSetButton(bool down, int mask)
 {
-    mouse.buttons = down ? (mouse.buttons | 1) : (mouse.buttons & ~1);
+    mouse.buttons = down ? (mouse.buttons | mask) : (mouse.buttons & ~mask);
 }
 
 // A window delivers a quick click as a press and a release in one batch of events;
 // the latch keeps the press for the next read so that the click is not lost.
-void MouseLatchPress()
+void MouseLatchPress(int mask)
 {
-    mouse.pressLatched = true;
+    mouse.pressLatched |= mask;
 }
 
 void MouseSetTarget(int x, int y)
@@ -70,8 +70,8 @@ bool PlatformMouseReset()
 int PlatformMouseButtons()
 {
     DriverPoll();
-    int buttons = mouse.buttons | (mouse.pressLatched ? 1 : 0);
-    mouse.pressLatched = false;
+    int buttons = mouse.buttons | mouse.pressLatched;
+    mouse.pressLatched = 0;
     if (buttons == mouse.reportedButtons)
         DriverIdle();
     else

@@ -167,6 +167,13 @@ static void HandleKey(const SDL_KeyboardEvent &key)
     }
 }
 
+// The mask covers every button, as a DOS mouse driver's does.
+int DosButtonMask(int sdlButton)
+{
+    return sdlButton == SDL_BUTTON_LEFT ? 1 : sdlButton == SDL_BUTTON_RIGHT ? 2
+         : sdlButton == SDL_BUTTON_MIDDLE ? 4 : 0;
+}
+
 static void HandleEvent(const SDL_Event &event)
 {
     switch (event.type) {
@@ -196,10 +203,10 @@ static void HandleEvent(const SDL_Event &event)
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        if (event.button.button == SDL_BUTTON_LEFT) {
-            MouseSetButton(event.type == SDL_MOUSEBUTTONDOWN);
+        if (int mask = DosButtonMask(event.button.button)) {
+            MouseSetButton(event.type == SDL_MOUSEBUTTONDOWN, mask);
             if (event.type == SDL_MOUSEBUTTONDOWN)
-                MouseLatchPress();
+                MouseLatchPress(mask);
         }
         break;
     }

@@ -161,6 +161,25 @@ TEST_F(HeadlessTest, PiledUpMotionSaturates)
     EXPECT_EQ(dy, INT_MAX);
 }
 
+TEST_F(HeadlessTest, EveryButtonIsInTheMaskAndAQuickPressIsSeenOnce)
+{
+    struct Case { int sdlButton, mask; };
+    for (Case c : {Case{1, 1}, Case{3, 2}, Case{2, 4}, Case{4, 0}})
+        EXPECT_EQ(DosButtonMask(c.sdlButton), c.mask) << c.sdlButton;
+    PlatformUseHeadless(nullptr);
+    // The window's press and release of the right button in one batch of events.
+    MouseSetButton(true, 2);
+    MouseLatchPress(2);
+    MouseSetButton(false, 2);
+    EXPECT_EQ(PlatformMouseButtons(), 2);
+    EXPECT_EQ(PlatformMouseButtons(), 0);
+    MouseSetButton(true, 1);
+    MouseSetButton(true, 4);
+    EXPECT_EQ(PlatformMouseButtons(), 5);
+    MouseSetButton(false, 4);
+    EXPECT_EQ(PlatformMouseButtons(), 1);
+}
+
 TEST_F(HeadlessTest, MouseNoMeansNoMouse)
 {
     Load("", "mouse = no\n");

@@ -256,6 +256,11 @@ TEST(WindowDriver, ShowsTheHeadlessPictureAtTheLargestScaleAndTakesKeys)
     EXPECT_TRUE(ShowsColourBefore(g.x + 512, g.y + 384, cyan,
                                   std::chrono::steady_clock::now() + std::chrono::seconds(3)));
     EXPECT_EQ(ReadLine(window), "idle");
+    // The mouse mask holds every button, the right one as bit 1.
+    Capture("xdotool key p");
+    EXPECT_EQ(ReadLine(window), "key 112 25");
+    Capture("xdotool click 3");
+    EXPECT_EQ(ReadLine(window), "buttons 2");
     // A tone plays (or is silence without an audio device) and the program goes on.
     Capture("xdotool key t");
     EXPECT_EQ(ReadLine(window), "key 116 20");

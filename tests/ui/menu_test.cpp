@@ -93,6 +93,35 @@ TEST(MenuTable, EveryCommandOnceWithItsLabel)
     EXPECT_STREQ(menuTable[45].label, "Exit");
 }
 
+// The whole panel, row by row, left button first: id, label and hot key (0: none).
+TEST(MenuTable, RowsInTheirOrder)
+{
+    const struct { int command; const char *label; int key; } rows[MENU_ITEMS] = {
+        {37, "AboutMe", 'a'},      {26, "SHELL", KEY_F9},     {13, "640x400", '1'},
+        {14, "640x480", '2'},      {15, "800x600", '3'},      {16, "1024x768", '4'},
+        {1, "Light+", 0},          {2, "Light-", 0},          {3, "Red+", 0},
+        {4, "Red-", 0},            {5, "Green+", 0},          {6, "Green-", 0},
+        {7, "Blue+", 0},           {8, "Blue-", 0},           {39, "Random", 0},
+        {10, "Puzzle", 'p'},       {9, "Glass", 'g'},         {40, "Tiles", 0},
+        {11, "Convex", 0},         {12, "Concave", 0},        {18, "Previous", 'b'},
+        {17, "Next", 'n'},         {20, "Mag +", 0},          {21, "Mag -", 0},
+        {41, "HorzFlip", 'h'},     {42, "VertFlip", 'v'},     {43, "Rotate90", 18},
+        {45, "Blk&Whte", 0},       {44, "Pick'em", 0},        {46, "Kill'em", 0},
+        {23, "Delay", 232},        {19, "Show'em", 231},      {22, "Scroll", 0},
+        {25, "Select", 's'},       {29, "Resize", 'w'},       {27, "Save", 19},
+        {33, "<<--", KEY_LEFT},    {34, "-->>", KEY_RIGHT},   {35, "___^", KEY_UP},
+        {36, "---v", KEY_DOWN},    {24, "Memory", 'm'},       {28, "FullScr", 'f'},
+        {32, "Open", 'o'},         {31, "Close", 'c'},        {30, "Restore", 'r'},
+        {38, "Exit", 'e'},
+    };
+    for (int i = 0; i < MENU_ITEMS; i++) {
+        const MenuItem &item = menuTable[i];
+        EXPECT_EQ(item.command, rows[i].command) << i;
+        EXPECT_STREQ(item.label, rows[i].label) << i;
+        EXPECT_EQ(item.hotKey + 256 * item.hotKeyFlag, rows[i].key) << i;
+    }
+}
+
 // Fill of a button: bright normally, dark highlighted; the light background swaps them.
 TEST_F(UiTest, ButtonColoursFollowHighlightAndBackground)
 {

@@ -107,4 +107,36 @@ TEST_F(FirstPicture, InterlacedFirstFileIsRefusedWithItsMessage)
     EXPECT_GE(r.traceTimes.back() - r.traceTimes[size_t(message)], 3000) << TraceText(r);
 }
 
+// A background load must not change the colour the pointer cross is drawn and erased
+// in: the cross drawn before it would be "erased" in another colour and stay behind.
+TEST_F(FirstPicture, BackgroundLoadLeavesNoCrossBehind)
+{
+    TestGif shown;                              // 256 colours, all in use: pen 255
+    shown.width = 400;
+    shown.height = 300;
+    shown.bitsPerPixel = 8;
+    shown.pixel = [](int x, int y) { return (x + 3 * y) % 256; };
+    TestGif waiting;                            // 16 colours: pen 15
+    waiting.width = 64;
+    waiting.height = 64;
+    ASSERT_TRUE(WriteTestGif(dir + "/a.gif", shown));
+    ASSERT_TRUE(WriteTestGif(dir + "/b.gif", waiting));
+    options.driverLines = {};
+    RunResult r = RunViewer(dir, {"-q", "-ns", "a.gif", "b.gif"},
+                            "move 200 200\nwait 8000\nmove 300 250\nwait 100\nsnap after\n"
+                            "key e\nkey y\n",
+                            options);
+    ASSERT_EQ(r.status, 0) << r.err << TraceText(r);
+    ASSERT_GE(TraceFind(r, "message b.gif"), 0) << TraceText(r);   // loaded in the background
+    Picture snap, file;
+    ASSERT_TRUE(ReadGifPicture(dir + "/snaps/after.gif", snap));
+    ASSERT_TRUE(ReadGifPicture(dir + "/a.gif", file));
+    int wrong = 0;
+    for (int d = -7; d <= 7; d++) {
+        wrong += SnapColour(snap, 200 + d, 200) != Displayed(file, 197 + d, 181);
+        wrong += SnapColour(snap, 200, 200 + d) != Displayed(file, 197, 181 + d);
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 } // namespace
