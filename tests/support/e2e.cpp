@@ -84,70 +84,8 @@ static void SplitTrace(const std::string &text, RunResult &r)
 RunResult RunViewer(const std::string &dir, const std::vector<std::string> &args,
                     const std::string &script, const RunOptions &options)
 {
-    std::string program = dir + "/lumorama";
-    if (!FileExists(program) && symlink(LUMORAMA_BIN, program.c_str()) != 0)
-        std::perror("symlink");
-    mkdir((dir + "/snaps").c_str(), 0755);
-    WriteFile(dir + "/script.txt", script);
-    std::string driver = "backend = headless\nscript = " + dir + "/script.txt\ntrace = " + dir +
-                         "/trace.txt\nsnapshots = " + dir + "/snaps\n";
-    for (const std::string &line : options.driverLines)
-        driver += line + "\n";
-    WriteFile(dir + "/HEADLESS.BGI", driver);
-    if (options.config) {
-        std::string cfg = "svga = " + dir + "/HEADLESS.BGI\n";
-        for (const std::string &line : options.configLines)
-            cfg += line + "\n";
-        WriteFile(dir + "/lumorama.cfg", cfg);
-    }
-    unlink((dir + "/trace.txt").c_str());
-
-    std::string outPath = dir + "/.stdout", errPath = dir + "/.stderr";
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0)
-            _exit(127);
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int in = open("/dev/null", O_RDONLY);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        for (const auto &[key, value] : options.env)
-            setenv(key.c_str(), value.c_str(), 1);
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(program.c_str()));
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    RunResult r;
-    int status = 0;
-    time_t deadline = time(nullptr) + options.timeoutSeconds;
-    for (;;) {
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            break;
-        if (time(nullptr) > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            status = -1;
-            break;
-        }
-        usleep(2000);
-    }
-    if (status != -1 && WIFEXITED(status))
-        r.status = WEXITSTATUS(status);
-    else if (status != -1 && WIFSIGNALED(status))
-        r.status = 128 + WTERMSIG(status);
-    r.out = ReadFile(outPath);
-    r.err = ReadFile(errPath);
-    unlink(outPath.c_str());
-    unlink(errPath.c_str());
-    SplitTrace(ReadFile(dir + "/trace.txt"), r);
-    return r;
+    ViewerProcess viewer = StartViewer(dir, args, script, options);
+    return FinishViewer(viewer, options.timeoutSeconds * 1000);
 }
 
 int TraceFind(const RunResult &r, const std::string &event, int from)
