@@ -6,23 +6,9 @@
 
 #include "startup/filelist.h"
 #include "startup/settings.h"
+#include "startup/usage_text.h"
 
 namespace {
-
-const char USAGE_BODY[] =
-    "\t\tLumorama Version 1.0, A SuperVGA GIF viewer\n"
-    "\nUsage:\n"
-    "lumorama [-mRESOLUTION] [-c] [-q] [-s] [-dSECS] GIF_file(s)\n\n"
-    "\t    Option -m sets the start up video resolution\n"
-    "\t        RESOLUTION is X by Y, example: 320x200\n"
-    "\t        640x400, 640x480, 800x600 or 1024x768\n"
-    "\t         (or  0, 1, 2, 3 and 4 respectively)\n"
-    "\t    Option -c stops the compression of the colour table\n"
-    "\t    Option -q does a quick start up\n"
-    "\t    Option -s does a quick start up into a slide show\n"
-    "\t    Option -d sets the delay in seconds for a slide show\n\n"
-    "\t        SECS is delay value in seconds example: 5\n"
-    "\t    multiple GIF file names with wildcards are accepted\n\n";
 
 struct OptionCase {
     const char *argument;
@@ -91,7 +77,7 @@ TEST_P(UsageExit, PrintsHeadingAndUsageAndExitsOne)
     ResetSettings();
     programPath = "lumorama";
     const auto &[argument, heading] = GetParam();
-    std::string expected = std::string(heading) + "\n\n" + USAGE_BODY;
+    std::string expected = std::string(heading) + "\n\n" + UsageBody("lumorama");
     EXPECT_EXIT(ParseOption(argument), testing::ExitedWithCode(1), testing::Eq(expected));
 }
 
