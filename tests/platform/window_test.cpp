@@ -226,8 +226,7 @@ TEST(WindowDriver, ShowsTheHeadlessPictureAtTheLargestScaleAndTakesKeys)
     WriteFile(dir + "/DEMO.bgi", "backend = window\n");
     Child window = Start({DemoPath(), dir, "0", "4"});
     EXPECT_EQ(ReadLine(window), "ready 320 200");
-    std::string id = Capture("xdotool search --sync --name '^Lumorama$'");
-    id = id.substr(0, id.find('\n'));
+    std::string id = FindXWindow("Lumorama");
     ASSERT_FALSE(id.empty());
 
     // 320x200 at scale 4 fills the 1280 x 1024 screen's width.

@@ -234,3 +234,15 @@ std::string Capture(const std::string &command)
     pclose(pipe);
     return out;
 }
+
+std::string FindXWindow(const std::string &title)
+{
+    std::string id;
+    for (int tries = 0; tries < 10 && id.empty(); tries++) {
+        if (tries > 0)
+            usleep(200 * 1000);
+        id = Capture("xdotool search --sync --name '^" + title + "$' 2>/dev/null");
+        id = id.substr(0, id.find('\n'));
+    }
+    return id;
+}

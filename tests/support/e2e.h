@@ -56,3 +56,6 @@ RunResult FinishViewer(ViewerProcess &viewer, int timeoutMs = 20000);
 // Whether a program is on the PATH, and what a shell command prints on its output.
 bool OnPath(const char *program);
 std::string Capture(const std::string &command);
+// The id of the X window with this title; a loaded machine now and then refuses the
+// first connection to the server, so the search is tried a few times. "" when none.
+std::string FindXWindow(const std::string &title);

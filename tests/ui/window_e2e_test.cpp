@@ -123,17 +123,10 @@ protected:
         return StartViewer(dir, {"-q", SharedGif("hat.gif")}, "", options);
     }
 
-    // The window, focused. A loaded machine now and then refuses the first connection
-    // to the server, so the search is tried a few times.
+    // The window, focused.
     std::string Window()
     {
-        std::string id;
-        for (int tries = 0; tries < 10 && id.empty(); tries++) {
-            if (tries > 0)
-                usleep(200 * 1000);
-            id = Capture("xdotool search --sync --name '^Lumorama$' 2>/dev/null");
-            id = id.substr(0, id.find('\n'));
-        }
+        std::string id = FindXWindow("Lumorama");
         if (!id.empty())
             Capture("xdotool windowfocus --sync " + id);
         return id;
