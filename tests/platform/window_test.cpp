@@ -101,25 +101,6 @@ int Finish(Child &child, int timeoutMs = 10000)
     return -1;
 }
 
-struct Rgb {
-    int width = 0, height = 0;
-    std::vector<uint8_t> data;
-};
-
-bool ReadPpm(const std::string &text, Rgb &image)
-{
-    std::istringstream in(text);
-    std::string magic;
-    int maximum = 0;
-    in >> magic >> image.width >> image.height >> maximum;
-    in.get();
-    if (magic != "P6" || maximum != 255)
-        return false;
-    image.data.resize(size_t(image.width) * image.height * 3);
-    in.read(reinterpret_cast<char *>(image.data.data()), std::streamsize(image.data.size()));
-    return bool(in);
-}
-
 struct Geometry { int x = 0, y = 0, width = 0, height = 0; };
 
 Geometry WindowGeometry(const std::string &id)

@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 
 #include <cstring>
+#include <sstream>
 
 static ColorMapObject *MakeMap(const std::vector<uint8_t> &rgb, int bits)
 {
@@ -69,4 +70,18 @@ bool ReadGifPicture(const std::string &path, Picture &picture)
     }
     DGifCloseFile(in, &error);
     return true;
+}
+
+bool ReadPpm(const std::string &text, Rgb &image)
+{
+    std::istringstream in(text);
+    std::string magic;
+    int maximum = 0;
+    in >> magic >> image.width >> image.height >> maximum;
+    in.get();
+    if (magic != "P6" || maximum != 255)
+        return false;
+    image.data.resize(size_t(image.width) * image.height * 3);
+    in.read(reinterpret_cast<char *>(image.data.data()), std::streamsize(image.data.size()));
+    return bool(in);
 }

@@ -24,3 +24,15 @@ struct Picture {
     std::vector<uint8_t> palette;               // 256 x 3, as in the file
 };
 bool ReadGifPicture(const std::string &path, Picture &picture);
+
+// A screenshot read from binary PPM (as `import ... ppm:-` prints it), 8 bits a channel.
+struct Rgb {
+    int width = 0, height = 0;
+    std::vector<uint8_t> data;
+    int Sum(int x, int y) const
+    {
+        const uint8_t *p = &data[(size_t(y) * width + x) * 3];
+        return p[0] + p[1] + p[2];
+    }
+};
+bool ReadPpm(const std::string &text, Rgb &image);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "support/e2e.h"
+#include "support/fixtures.h"
 
 namespace {
 
@@ -67,28 +68,9 @@ void MovePointer(int steps, int dx, int dy)
     Capture(command);
 }
 
-struct Rgb {
-    int width = 0, height = 0;
-    std::vector<uint8_t> data;
-    int Sum(int x, int y) const
-    {
-        const uint8_t *p = &data[(size_t(y) * width + x) * 3];
-        return p[0] + p[1] + p[2];
-    }
-};
-
 bool Screenshot(Rgb &image)
 {
-    std::istringstream in(Capture("import -window root -depth 8 ppm:-"));
-    std::string magic;
-    int maximum = 0;
-    in >> magic >> image.width >> image.height >> maximum;
-    in.get();
-    if (magic != "P6" || maximum != 255)
-        return false;
-    image.data.resize(size_t(image.width) * image.height * 3);
-    in.read(reinterpret_cast<char *>(image.data.data()), std::streamsize(image.data.size()));
-    return bool(in);
+    return ReadPpm(Capture("import -window root -depth 8 ppm:-"), image);
 }
 
 class WindowRun : public ::testing::Test {
