@@ -126,11 +126,13 @@ static bool OpenFile()
     return CreateFile();
 }
 
-static bool WriteFileAt(const void *source, uint32_t offset, unsigned count)
+// One whole transfer between the buffer file and memory; short transfers go on where
+// they stopped, and an interrupted call is repeated.
+static bool TransferFileAt(uint8_t *bytes, uint32_t offset, unsigned count, bool write)
 {
-    const uint8_t *bytes = static_cast<const uint8_t *>(source);
     while (count > 0) {
-        ssize_t done = pwrite(store.file, bytes, count, off_t(offset));
+        ssize_t done = write ? pwrite(store.file, bytes, count, off_t(offset))
+                             : pread(store.file, bytes, count, off_t(offset));
         if (done <= 0) {
             if (done < 0 && errno == EINTR)
                 continue;
@@ -143,21 +145,15 @@ static bool WriteFileAt(const void *source, uint32_t offset, unsigned count)
     return true;
 }
 
+static bool WriteFileAt(const void *source, uint32_t offset, unsigned count)
+{
+    return TransferFileAt(const_cast<uint8_t *>(static_cast<const uint8_t *>(source)), offset,
+                          count, true);
+}
+
 static bool ReadFileAt(void *destination, uint32_t offset, unsigned count)
 {
-    uint8_t *bytes = static_cast<uint8_t *>(destination);
-    while (count > 0) {
-        ssize_t done = pread(store.file, bytes, count, off_t(offset));
-        if (done <= 0) {
-            if (done < 0 && errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes += done;
-        offset += uint32_t(done);
-        count -= unsigned(done);
-    }
-    return true;
+    return TransferFileAt(static_cast<uint8_t *>(destination), offset, count, false);
 }
 
 static bool PlaceInFile(BufferEntry &e)
