@@ -6,12 +6,15 @@
 #include "commands/adjust.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
+#include "startup/errors.h"
 #include "startup/settings.h"
 #include "store/images.h"
+#include "ui/beep.h"
 #include "ui/input.h"
 #include "ui/loop.h"
 #include "ui/menu.h"
 #include "ui/message.h"
+#include "ui/report.h"
 #include "view/loader.h"
 #include "view/view.h"
 
@@ -40,10 +43,7 @@ static void ShowLoadedEntry(int i)
     imageTable.current = i;
     cleardevice();
     ShowImageNumber(i);
-    if (DrawView(imageTable.records[i], pendingDx, pendingDy) == -1) {
-        ShowMessage(errorTexts[lastError]);
-        Beep(1);
-    }
+    DrawViewOrReport(imageTable.records[i], pendingDx, pendingDy);
     ResetColourAdjust();
     DrawPanel();
 }
@@ -54,7 +54,7 @@ static void ShowDecodedEntry(int i)
     imageTable.current = i;
     DrawPanel();
     ShowImageNumber(i);
-    Beep(2);
+    Beep(BEEP_SUCCESS);
     ResetColourAdjust();
 }
 
@@ -74,35 +74,35 @@ static void KeepShown(int shown)
         imageTable.current = shown;
 }
 
-// Shows entry i when it can: 1 when it is on the screen, 0 when its decoding failed
-// (it is Unloadable now), -1 when it was passed over. An entry that is Loaded already
-// is drawn rather than decoded again.
-static int TryEntry(int i)
+// Shows entry i when it can: ENTRY_FAILED when its decoding failed (it is Unloadable
+// now), ENTRY_PASSED when it was Unloadable already. An entry that is Loaded already is
+// drawn rather than decoded again.
+static EntryShown TryEntry(int i)
 {
     if (i == imageTable.backgroundIndex)
         FinishAutoload();
     if (imageTable.states[i] == Loaded) {
         ShowLoadedEntry(i);
-        return 1;
+        return ENTRY_SHOWN;
     }
     if (imageTable.states[i] != NotLoaded)
-        return -1;
+        return ENTRY_PASSED;
     if (LoadOnDemand(i)) {
         ShowDecodedEntry(i);
-        return 1;
+        return ENTRY_SHOWN;
     }
     imageTable.states[i] = Unloadable;
-    return 0;
+    return ENTRY_FAILED;
 }
 
 // Shows entry i, or after a failure the following ones, until one can be shown.
 static void StepForward(int i, int shown)
 {
     while (!diskFull) {
-        int result = TryEntry(i);
-        if (result == 1)
+        EntryShown result = TryEntry(i);
+        if (result == ENTRY_SHOWN)
             return;
-        if (result == 0 && lastError != 0)
+        if (result == ENTRY_FAILED && lastError != 0)
             break;
         i = NextIndex(i);
         if (i == 0)
@@ -117,7 +117,7 @@ static void StepForward(int i, int shown)
 static void StepBackward(int i, int shown)
 {
     while (!diskFull) {
-        if (TryEntry(i) == 1)
+        if (TryEntry(i) == ENTRY_SHOWN)
             return;
         if (i <= 1)
             break;
@@ -157,12 +157,8 @@ void Previous() { Step(PreviousIndex, StepBackward); }
 static void RedrawCurrent()
 {
     cleardevice();
-    if (DrawView(CurrentRecord(), pendingDx, pendingDy) == -1) {
-        ShowMessage(errorTexts[lastError]);
-        Beep(1);
-    } else {
+    if (DrawViewOrReport(CurrentRecord(), pendingDx, pendingDy))
         DrawPanel();
-    }
 }
 
 // Runs through the names on the message line until one is chosen or Escape.
@@ -225,11 +221,8 @@ static bool ShowSlide(int &i)
 {
     ImageTable &t = imageTable;
     cleardevice();
-    if (DrawView(t.records[i], pendingDx, pendingDy) == -1) {
-        ShowMessage(errorTexts[lastError]);
-        Beep(1);
+    if (!DrawViewOrReport(t.records[i], pendingDx, pendingDy))
         return false;
-    }
     t.previous = t.current;
     t.current = i;
     int x, y;
@@ -237,7 +230,7 @@ static bool ShowSlide(int &i)
         return false;
     i++;
     if (i == t.count) {
-        Beep(2);
+        Beep(BEEP_SUCCESS);
         i = 0;
     }
     PlatformDelay(settings.slideDelaySeconds * 1000);
@@ -292,7 +285,7 @@ void ShowEm()
         if (!goOn)
             break;
     }
-    Beep(2);
+    Beep(BEEP_SUCCESS);
     DrawPanel();
 }
 

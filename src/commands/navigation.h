@@ -1,6 +1,13 @@
 // Stepping through the image table, the slide show and the background autoloader.
 #pragma once
 
+// What became of an attempt to show an entry of the image table.
+enum EntryShown {
+    ENTRY_PASSED = -1,                      // passed over: nothing there to show
+    ENTRY_FAILED = 0,                       // it could not be decoded or drawn
+    ENTRY_SHOWN = 1,                        // it is on the screen
+};
+
 void Next();
 void Previous();
 void Select();

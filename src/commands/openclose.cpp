@@ -9,14 +9,18 @@
 #include "commands/navigation.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
+#include "startup/errors.h"
 #include "startup/filelist.h"
 #include "startup/settings.h"
 #include "startup/video.h"
 #include "store/images.h"
+#include "ui/beep.h"
+#include "ui/dialog.h"
 #include "ui/input.h"
 #include "ui/loop.h"
 #include "ui/menu.h"
 #include "ui/message.h"
+#include "ui/report.h"
 #include "view/colour.h"
 #include "view/loader.h"
 #include "view/view.h"
@@ -74,7 +78,7 @@ static int CancelOpen()
     else if (record)
         LoadImagePalette(record, 6);
     ClearDialog();
-    DrawView(record, pendingDx, pendingDy);
+    DrawViewOrReport(record, pendingDx, pendingDy);
     return 0;
 }
 
@@ -115,13 +119,12 @@ static int AddNames(char **list, int n)
         if (i == 0) {
             record = LoadGif(list[0], 0);
             if (!record) {
-                ShowMessage(errorTexts[lastError]);
-                Beep(1);
+                ReportError();
                 PlatformDelay(500);
                 ShowMessage("Close image(s)");
                 PlatformDelay(500);
                 cleardevice();
-                DrawView(CurrentRecord(), pendingDx, pendingDy);
+                DrawViewOrReport(CurrentRecord(), pendingDx, pendingDy);
                 DrawPanel();
                 FreeNames(list, 0, n);
                 return 0;
@@ -139,13 +142,13 @@ static int AddNames(char **list, int n)
             break;
         }
     }
-    Beep(2);
+    Beep(BEEP_SUCCESS);
     if (loaded) {
         DrawPanel();
         ShowCount("%d Image(s)", t.count);
     } else {
         cleardevice();
-        DrawView(CurrentRecord(), pendingDx, pendingDy);
+        DrawViewOrReport(CurrentRecord(), pendingDx, pendingDy);
         if (!settings.fullScreen) {
             DrawPanel();
             ShowMessage("Already opened");
@@ -158,14 +161,14 @@ int Open()
 {
     if (diskFull) {
         ShowMessage("Disk is full");
-        Beep(1);
+        Beep(BEEP_ERROR);
         return 0;
     }
     if (imageTable.backgroundIndex >= 0)
         FinishAutoload();
     LoadInterfaceColours();
     char input[PROMPT_BUFFER] = "";
-    if (PromptText((screenWidth / 100) * 70, "file : ", input, 2) == 0)
+    if (PromptText((screenWidth / 100) * 70, "file : ", input, PROMPT_EDIT) == 0)
         return CancelOpen();
 
     char name[PROMPT_BUFFER];
@@ -200,7 +203,7 @@ int Open()
         list[0] = strdup(name);
         if (!list[0]) {
             ShowMessage("Out of memory");
-            Beep(1);
+            Beep(BEEP_ERROR);
             return CancelOpen();
         }
         n = 1;
@@ -229,29 +232,25 @@ static int FallbackFor(int i)
 }
 
 // Shows the current entry or, when it cannot be shown, the next one that can.
-// Returns -1 when no entry can be shown, 0 when the redraw failed, 1 when shown.
-static int ShowAfterClose()
+// ENTRY_PASSED when no entry can be shown, ENTRY_FAILED when the redraw failed.
+static EntryShown ShowAfterClose()
 {
     ImageTable &t = imageTable;
     for (;;) {
         int i = NextShowable(t.current);
         if (i < 0)
-            return -1;
+            return ENTRY_PASSED;
         t.current = uint16_t(i);
         if (t.states[i] == Loaded) {
             cleardevice();
-            if (DrawView(t.records[i], pendingDx, pendingDy) == -1) {
-                ShowMessage(errorTexts[lastError]);
-                Beep(1);
-                return 0;
-            }
-            return 1;
+            bool drawn = DrawViewOrReport(t.records[i], pendingDx, pendingDy);
+            return drawn ? ENTRY_SHOWN : ENTRY_FAILED;
         }
         t.previous = uint16_t(FallbackFor(i));
         if (LoadOnDemand(i)) {
             t.current = uint16_t(i);
-            Beep(2);
-            return 1;
+            Beep(BEEP_SUCCESS);
+            return ENTRY_SHOWN;
         }
         t.states[i] = Unloadable;
         t.current = uint16_t(i);
@@ -273,14 +272,14 @@ bool Close()
     ReleaseName(name);
     if (t.count == 0)
         return true;
-    int shown = ShowAfterClose();
-    if (shown < 0) {
-        Beep(1);
+    EntryShown shown = ShowAfterClose();
+    if (shown == ENTRY_PASSED) {
+        Beep(BEEP_ERROR);
         ShowMessage("No more image!");
         PlatformDelay(2000);
         return true;
     }
-    if (shown == 0)
+    if (shown == ENTRY_FAILED)
         return false;
     DrawPanel();
     ShowCount("%d image(s)", t.count);
@@ -292,10 +291,7 @@ void Restore()
 {
     greyMode = false;
     cleardevice();
-    if (DrawView(CurrentRecord(), pendingDx, pendingDy) == -1) {
-        ShowMessage(errorTexts[lastError]);
-        Beep(1);
-    }
+    DrawViewOrReport(CurrentRecord(), pendingDx, pendingDy);
     DrawPanel();
     ResetColourAdjust();
 }

@@ -13,18 +13,6 @@ constexpr int EMM_HANDLES = 64;             // handle 0 stands for the system, a
 constexpr uint16_t EMM_FRAME_SEGMENT = 0xE000;
 constexpr uint16_t UNMAP_PAGE = 0xFFFF;
 
-enum EmmCode : uint8_t {
-    EMM_OK = 0x00,
-    EMM_SOFTWARE = 0x80,
-    EMM_BAD_HANDLE = 0x83,
-    EMM_BAD_FUNCTION = 0x84,
-    EMM_NO_HANDLES = 0x85,
-    EMM_TOO_MANY_PAGES = 0x87,              // more than the pool holds
-    EMM_NOT_ENOUGH_FREE = 0x88,             // more than is unallocated
-    EMM_ZERO_PAGES = 0x89,
-    EMM_LOGICAL_RANGE = 0x8A,
-    EMM_PHYSICAL_RANGE = 0x8B,
-};
 
 struct EmmHandle {
     bool used;
@@ -192,25 +180,25 @@ void EmmCall(EmmRegisters &regs)
         return;
     }
     switch (function) {
-    case 0x40:                              // status
+    case EMM_GET_STATUS:
         break;
-    case 0x41:                              // page frame segment
+    case EMM_GET_PAGE_FRAME:
         regs.bx = EMM_FRAME_SEGMENT;
         break;
-    case 0x42:                              // unallocated and total pages
+    case EMM_GET_PAGE_COUNTS:
         regs.bx = uint16_t(emm.freePages);
         regs.dx = uint16_t(emm.totalPages);
         break;
-    case 0x43:
+    case EMM_ALLOCATE_PAGES:
         code = Allocate(regs);
         break;
-    case 0x44:
+    case EMM_MAP_PAGE:
         code = Map(regs);
         break;
-    case 0x45:
+    case EMM_DEALLOCATE_PAGES:
         code = Deallocate(regs);
         break;
-    case 0x46:                              // version 4.0 in AL
+    case EMM_GET_VERSION:                   // 4.0 in AL
         regs.ax = 0x0040;
         return;
     default:

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "platform/platform.h"
+#include "startup/program.h"
 #include "startup/settings.h"
 
 static bool IsBlank(char c)
@@ -96,7 +97,7 @@ static bool ApplyLine(const std::string &line, const std::string &path, bool &re
         result.driver = value;
     } else if (strcasecmp(k, "ems") == 0) {
         if (value == "no")
-            settings.storageKind = 3;
+            settings.storageKind = STORE_FILE;
     } else if (strcasecmp(k, "compress") == 0) {
         if (value == "no")
             settings.compressColourTable = false;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "startup/errors.h"
+#include "startup/program.h"
 #include "startup/settings.h"
 #include "startup/video.h"
 #include "store/images.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "startup/program.h"
 #include "startup/settings.h"
 #include "startup/video.h"
 

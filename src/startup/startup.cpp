@@ -3,15 +3,19 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "startup/errors.h"
 #include "startup/filelist.h"
+#include "startup/program.h"
 #include "startup/settings.h"
 #include "startup/shutdown.h"
 #include "startup/video.h"
 #include "store/images.h"
 #include "store/rowstore.h"
+#include "ui/beep.h"
 #include "ui/loop.h"
 #include "ui/menu.h"
 #include "ui/message.h"
+#include "ui/report.h"
 #include "view/loader.h"
 
 static int ParseOptions(int argc, char **argv)
@@ -32,8 +36,7 @@ static void EnterImages()
     lastError = ERR_NONE;
     ImageRecord *first = LoadGif(fileList.names[0], 0);
     if (!first) {
-        ShowMessage(errorTexts[lastError < 8 ? int(lastError) : int(ERR_MISC)]);
-        Beep(1);
+        ReportError();
         PlatformDelay(2500);
     }
     for (int i = first ? 0 : 1; i < fileList.count; i++)
@@ -66,7 +69,7 @@ int RunProgram(int argc, char **argv)
         if (!settings.fullScreen)
             DrawPanel();
         if (!settings.startSlideShow)
-            Beep(2);
+            Beep(BEEP_SUCCESS);
         RunCommandLoop();
     }
     ShutdownProgram();

@@ -7,13 +7,17 @@
 #include "platform/graphics.h"
 #include "platform/platform.h"
 #include "startup/config.h"
+#include "startup/errors.h"
+#include "startup/program.h"
 #include "startup/settings.h"
 #include "startup/shutdown.h"
 #include "store/images.h"
 #include "store/rowstore.h"
+#include "ui/beep.h"
 #include "ui/input.h"
 #include "ui/menu.h"
 #include "ui/message.h"
+#include "ui/report.h"
 #include "view/view.h"
 
 static const Resolution defaultResolutions[5] = {
@@ -219,9 +223,6 @@ void ResolutionCommand(int index)
         ShowMessage("Not supported");
         return;
     }
-    if (DrawView(CurrentRecord(), pendingDx, pendingDy) == -1) {
-        ShowMessage(errorTexts[lastError]);
-        Beep(1);
-    }
+    DrawViewOrReport(CurrentRecord(), pendingDx, pendingDy);
     DrawPanel();
 }

@@ -46,9 +46,9 @@ static const uint8_t statusForCode[15] = {3, 4, 15, 15, 15, 6, 10, 7, 7, 8, 11, 
 
 int EmsStatusForCode(int managerCode)
 {
-    if (managerCode < 0x80 || managerCode > 0x8E)
+    if (managerCode < EMM_SOFTWARE || managerCode > 0x8E)
         return EMS_GENERAL;
-    return statusForCode[managerCode - 0x80];
+    return statusForCode[managerCode - EMM_SOFTWARE];
 }
 
 const char *EmsErrorText(int status)
@@ -87,7 +87,7 @@ int EmsFreePages()
 {
     if (!Present())
         return -1;
-    EmmRegisters regs{0x4200, 0, 0};
+    EmmRegisters regs{EmmAx(EMM_GET_PAGE_COUNTS), 0, 0};
     if (!Call(regs))
         return -1;
     emsStatus = EMS_OK;
@@ -106,16 +106,16 @@ uint8_t *EmsAlloc(int pages)
         return nullptr;
     }
     if (pages < 0 || pages > 0xFFFF) {
-        emsStatus = EmsStatusForCode(0x87);  // more than the manager could hold
+        emsStatus = EmsStatusForCode(EMM_TOO_MANY_PAGES);
         return nullptr;
     }
-    EmmRegisters regs{0x4300, uint16_t(pages), 0};
+    EmmRegisters regs{EmmAx(EMM_ALLOCATE_PAGES), uint16_t(pages), 0};
     if (!Call(regs))
         return nullptr;
     uint16_t handle = regs.dx;
-    EmmRegisters frame{0x4100, 0, 0};
+    EmmRegisters frame{EmmAx(EMM_GET_PAGE_FRAME), 0, 0};
     if (!Call(frame)) {
-        EmmRegisters release{0x4500, 0, handle};
+        EmmRegisters release{EmmAx(EMM_DEALLOCATE_PAGES), 0, handle};
         EmmCall(release);
         return nullptr;
     }
@@ -135,7 +135,7 @@ int EmsMapPages(uint16_t p0, uint16_t p1, uint16_t p2, uint16_t p3)
     for (uint16_t physical = 0; physical < 4; physical++) {
         if (pages[physical] == EMS_NO_PAGE)
             continue;
-        EmmRegisters regs{uint16_t(0x4400 | physical), pages[physical], ems.handle};
+        EmmRegisters regs{EmmAx(EMM_MAP_PAGE, uint8_t(physical)), pages[physical], ems.handle};
         if (!Call(regs))
             return emsStatus;
     }
@@ -148,7 +148,7 @@ int EmsFree()
         return emsStatus;
     if (!ems.allocated)
         return emsStatus = EMS_NOT_ALLOCATED;
-    EmmRegisters regs{0x4500, 0, ems.handle};
+    EmmRegisters regs{EmmAx(EMM_DEALLOCATE_PAGES), 0, ems.handle};
     if (!Call(regs))
         return emsStatus;
     ems.allocated = false;

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/emm.h"
+#include "startup/errors.h"
 #include "startup/settings.h"
 #include "startup/shutdown.h"
 #include "store/emsaccess.h"

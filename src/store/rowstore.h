@@ -3,11 +3,12 @@
 #pragma once
 #include <cstdint>
 
+#include "store/storage.h"
+
 constexpr int BUF_CAPACITY = 32736;
 // Handles 1 .. 31999: room for 150 images of 1165 x 859 (31 blocks each) and more;
 // a handle still fits the 16-bit slots of an image record.
 constexpr int BUF_HANDLES = 32000;
-enum StorageKind { STORE_MEMORY = 1, STORE_EMS = 2, STORE_FILE = 3 };
 enum BufferPlace { PLACE_FREE = 0, PLACE_MEMORY = 1, PLACE_EMS = 2, PLACE_FILE = 3 };
 
 int InitBuf(int kind);

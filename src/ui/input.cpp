@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "commands/navigation.h"
-#include "effects/pieces.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
 #include "startup/settings.h"
@@ -28,6 +26,7 @@ struct PointerState {
 
 static PointerState pointer;
 static int writeMode = COPY_PUT;
+static IdleWork idleEveryPass, idleWhenStill;
 
 void ResetInput()
 {
@@ -35,6 +34,7 @@ void ResetInput()
     mousePresent = false;
     pointer = PointerState();
     writeMode = COPY_PUT;
+    idleEveryPass = idleWhenStill = nullptr;
     PlatformSetPointerCounts(nullptr);
 }
 
@@ -183,9 +183,15 @@ void SetWriteMode(int mode)
 
 // --- Waits ---
 
+void SetIdleWork(IdleWork everyPass, IdleWork whenStill)
+{
+    idleEveryPass = everyPass;
+    idleWhenStill = whenStill;
+}
+
 int WaitForInput(int *x, int *y, int button)
 {
-    PlatformDelay(83);
+    PlatformDelay(INPUT_SETTLE_MS);
     if (!pointer.ready)
         return -1;
     int savedMode = writeMode;
@@ -209,10 +215,11 @@ int WaitForInput(int *x, int *y, int button)
             lastKey = ReadKey();
         if (lastKey != 0)
             break;
-        AnimatePieces();
-        if (PlatformSeconds() - lastMove > 5) {
+        if (idleEveryPass)
+            idleEveryPass();
+        if (idleWhenStill && PlatformSeconds() - lastMove > IDLE_STILL_SECONDS) {
             SetWriteMode(savedMode);
-            AutoloadStep();
+            idleWhenStill();
             SetWriteMode(XOR_PUT);
         }
         if (buttons)
@@ -222,7 +229,7 @@ int WaitForInput(int *x, int *y, int button)
     SetWriteMode(savedMode);
     *x = px;
     *y = py;
-    PlatformDelay(250);
+    PlatformDelay(INPUT_AFTER_MS);
     return 1;
 }
 

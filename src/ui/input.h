@@ -20,7 +20,19 @@ void ReadPointer(int *x, int *y);
 int PointerButtons(int *x, int *y, int button);
 void DrawPointerCross(int x, int y);
 void SetWriteMode(int mode);
+// The wait for a click or a key. It pauses INPUT_SETTLE_MS first, runs the idle work
+// while nothing happens, and pauses INPUT_AFTER_MS at the end so that one press is not
+// read twice.
+constexpr int INPUT_SETTLE_MS = 83;
+constexpr int INPUT_AFTER_MS = 250;
+constexpr int IDLE_STILL_SECONDS = 5;       // the pointer still for more than this
 int WaitForInput(int *x, int *y, int button);
+
+// The idle work the wait runs, handed in by its owner: everyPass on every pass without a
+// key, whenStill once the pointer has been still for more than IDLE_STILL_SECONDS.
+// Either may be null.
+typedef void (*IdleWork)();
+void SetIdleWork(IdleWork everyPass, IdleWork whenStill);
 void SelectArea(int *x1, int *y1, int *x2, int *y2);
 bool InsideView(int x, int y);
 void ShowPointerCoordinates(int x, int y);

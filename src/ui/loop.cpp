@@ -1,5 +1,6 @@
-// The main command loop: waits for a click or a key, turns it into a command through
-// the menu table or a direct key, runs it and shows what went wrong.
+// The main command loop: waits for a click or a key, looks it up in the direct keys or
+// the menu table, runs the row's handler and shows what went wrong. The menu table, one
+// row a command, is here beside the loop's own commands.
 #include "ui/loop.h"
 
 #include <cstdio>
@@ -7,31 +8,26 @@
 #include "commands/adjust.h"
 #include "commands/navigation.h"
 #include "commands/openclose.h"
+#include "effects/pieces.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
+#include "startup/errors.h"
 #include "startup/settings.h"
 #include "startup/shutdown.h"
 #include "startup/video.h"
 #include "store/images.h"
 #include "store/rowstore.h"
+#include "ui/beep.h"
 #include "ui/input.h"
 #include "ui/menu.h"
 #include "ui/message.h"
+#include "ui/report.h"
 #include "view/colour.h"
 #include "view/loader.h"
 #include "view/view.h"
 
-// A handler returns false when the loop is to end.
-typedef bool (*CommandHandler)(int command);
-
-void ResetCommandLoop()
-{
-}
-
-static const char *ErrorText()
-{
-    return errorTexts[lastError < 8 ? lastError : int(ERR_MISC)];
-}
+// Set by the commands that end the loop.
+static bool leaving;
 
 static void ShowNumber(const char *format, long value)
 {
@@ -40,14 +36,6 @@ static void ShowNumber(const char *format, long value)
     ShowMessage(text);
 }
 
-// A redraw of the loop's own commands; a failure shows its text with the error beep.
-static void Redraw(int dx, int dy)
-{
-    if (DrawView(CurrentRecord(), dx, dy) == -1) {
-        ShowMessage(ErrorText());
-        Beep(1);
-    }
-}
 
 int LoadOnDemand(int index)
 {
@@ -62,14 +50,10 @@ int LoadOnDemand(int index)
         ShowNumber("Core avail %ldK", PlatformFreeMemoryKB());
         return 1;
     }
-    ShowMessage(ErrorText());
-    Beep(1);
+    ReportError();
     PlatformDelay(2500);
     cleardevice();
-    if (DrawView(t.previous < t.count ? t.records[t.previous] : nullptr, 0, 0) == -1) {
-        ShowMessage(ErrorText());
-        Beep(1);
-    }
+    DrawViewOrReport(t.previous < t.count ? t.records[t.previous] : nullptr, 0, 0);
     t.current = t.previous;
     DrawPanel();
     if (diskFull)
@@ -81,57 +65,49 @@ int LoadOnDemand(int index)
 
 // --- The commands that live in the loop ---
 
-static bool Resolution(int command)
-{
-    ResolutionCommand(command - CMD_640X400 + 1);
-    return true;
-}
+// The one handler of every command whose work is not there yet.
+static void NotBuilt() { Beep(BEEP_ERROR); }
 
-static bool NextImage(int) { Next(); return true; }
-static bool PreviousImage(int) { Previous(); return true; }
-static bool SlideShow(int) { ShowEm(); return true; }
-static bool SlideDelay(int) { Delay(); return true; }
-static bool SelectImage(int) { Select(); return true; }
-static bool OpenImages(int) { Open(); return true; }
-static bool CloseImage(int) { return !Close(); }
-static bool RestoreImage(int) { Restore(); return true; }
-static bool Exit(int) { return false; }
+static void Mode640x400() { ResolutionCommand(1); }
+static void Mode640x480() { ResolutionCommand(2); }
+static void Mode800x600() { ResolutionCommand(3); }
+static void Mode1024x768() { ResolutionCommand(4); }
+static void CloseImage() { leaving = Close(); }
+static void OpenImages() { Open(); }
+static void Exit() { leaving = true; }
 
-static bool Memory(int)
+static void Memory()
 {
     ShowNumber("Core mem %ldK", PlatformFreeMemoryKB());
     if (EmsInUse()) {
         PlatformDelay(1000);
         ShowNumber("%ldK EMS", EmsFreeKB());
     }
-    return true;
 }
 
-static bool Shell(int)
+static void Shell()
 {
     RunCommandShell();
-    Redraw(0, 0);
+    DrawViewOrReport(CurrentRecord(), 0, 0);
     DrawPanel();
-    return true;
 }
 
-static bool FullScreen(int)
+static void FullScreen()
 {
     settings.fullScreen = !settings.fullScreen;
     cleardevice();
-    Redraw(pendingDx, pendingDy);
+    DrawViewOrReport(CurrentRecord(), pendingDx, pendingDy);
     DrawPanel();
-    return true;
 }
 
 // Every drag moves the picture with the pointer, until a drag begins outside the
 // picture or a key other than f is pressed. A key that ends a selection leaves no
 // drag behind, so it never moves the picture.
-static bool DragScroll(int)
+static void DragScroll()
 {
     if (!mousePresent) {
-        Beep(1);
-        return true;
+        Beep(BEEP_ERROR);
+        return;
     }
     ShowMessage("Drag the mouse");
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -150,19 +126,21 @@ static bool DragScroll(int)
             break;
         pendingDx = int16_t(int((x1 - x2) / zoomFactor));
         pendingDy = int16_t(int((y1 - y2) / zoomFactor));
-        if (DrawView(CurrentRecord(), pendingDx, pendingDy) == -1) {
-            ShowMessage(ErrorText());
-            Beep(1);
+        if (!DrawViewOrReport(CurrentRecord(), pendingDx, pendingDy))
             break;
-        }
         pendingDx = pendingDy = 0;
     }
     pendingDx = pendingDy = 0;
     ShowMessage("");
-    return true;
 }
 
-// Automatic scrolling: one row of this table per direction.
+// Automatic scrolling: one row of this table per direction. The speed is in image
+// pixels a step.
+constexpr int SCROLL_START_SPEED = 15;
+constexpr int SCROLL_SPEED_STEP = 10;       // a press of the faster or slower key
+constexpr int SCROLL_MIN_SPEED = 2;
+constexpr int SCROLL_MAX_SPEED = 100;
+
 struct ScrollDirection {
     int command;
     bool horizontal;
@@ -192,26 +170,24 @@ static bool ScrollGoesOn(const ScrollDirection &d, int position, int extent)
     return extent > int(position * zoomFactor) + view;
 }
 
-// Runs one direction; returns the direction it hands over to, or 0 when it ended.
+// Runs one direction; returns the direction it hands over to, 0 when it ended, or -1
+// when the view could not be drawn.
 static int ScrollOneWay(ImageRecord *record, const ScrollDirection &d, int &speed, int &previous)
 {
     int position = d.horizontal ? scrollX : scrollY;
     int extent = int((d.horizontal ? record->width : record->height) * zoomFactor);
     while (ScrollGoesOn(d, position, extent)) {
         int delta = d.sign * speed;
-        if (DrawView(record, d.horizontal ? delta : 0, d.horizontal ? 0 : delta) == -1) {
-            ShowMessage(ErrorText());
-            Beep(1);
+        if (!DrawViewOrReport(record, d.horizontal ? delta : 0, d.horizontal ? 0 : delta))
             return -1;
-        }
         if (KeyAvailable()) {
             KeyCode key = ReadKey();
             if (key == KEY_ESCAPE)
                 return 0;
             if (key == d.faster)
-                speed += 10;
+                speed += SCROLL_SPEED_STEP;
             else if (key == d.slower)
-                speed -= 10;
+                speed -= SCROLL_SPEED_STEP;
             else if (key == 'f')
                 settings.fullScreen = true;
             else if (key == d.otherAxis[0])
@@ -219,55 +195,99 @@ static int ScrollOneWay(ImageRecord *record, const ScrollDirection &d, int &spee
             else if (key == d.otherAxis[1])
                 return d.handOver[1];
         }
-        if (speed < 0 && previous == 2) {
-            speed = previous = 2;
+        // One press of the slower key below the slowest speed reverses the movement.
+        if (speed < 0 && previous == SCROLL_MIN_SPEED) {
+            speed = previous = SCROLL_MIN_SPEED;
             return d.opposite;
         }
-        speed = speed < 2 ? 2 : speed > 100 ? 100 : speed;
+        speed = speed < SCROLL_MIN_SPEED ? SCROLL_MIN_SPEED
+              : speed > SCROLL_MAX_SPEED ? SCROLL_MAX_SPEED : speed;
         position += d.sign * speed;
         previous = speed;
     }
     return 0;
 }
 
-static bool AutoScroll(int command)
+static void AutoScroll(int command)
 {
     ImageRecord *record = CurrentRecord();
     if (!record) {
-        Beep(1);
-        return true;
+        Beep(BEEP_ERROR);
+        return;
     }
-    int speed = 15, previous = 0;
+    int speed = SCROLL_START_SPEED, previous = 0;
     while (command > 0)
         command = ScrollOneWay(record, scrollDirections[command - CMD_SCROLL_LEFT], speed, previous);
     if (command == 0)
-        Beep(2);
-    return true;
+        Beep(BEEP_SUCCESS);
 }
 
-// The commands by CommandId. A null entry is a command whose work is not built yet: it
-// sounds the error beep and does nothing else.
-static const CommandHandler commandHandlers[MENU_ITEMS + 1] = {
-    nullptr,
-    nullptr, nullptr, nullptr, nullptr,                 // 1-4 light, red
-    nullptr, nullptr, nullptr, nullptr,                 // 5-8 green, blue
-    nullptr, nullptr, nullptr, nullptr,                 // 9-12 glass, puzzle, lenses
-    Resolution, Resolution, Resolution, Resolution,     // 13-16
-    NextImage, PreviousImage, SlideShow,                // 17-19
-    nullptr, nullptr,                                   // 20-21 lens magnification
-    DragScroll, SlideDelay, Memory, SelectImage,        // 22-25
-    Shell, nullptr, FullScreen, nullptr,                // 26-29: save, resize not built
-    RestoreImage, CloseImage, OpenImages,               // 30-32
-    AutoScroll, AutoScroll, AutoScroll, AutoScroll,     // 33-36
-    nullptr, Exit,                                      // 37 about, 38
-    nullptr, nullptr, nullptr, nullptr, nullptr,        // 39-43 tiles, flips, turn
-    nullptr, nullptr, nullptr,                          // 44-46 pieces, black and white
+static void ScrollLeft() { AutoScroll(CMD_SCROLL_LEFT); }
+static void ScrollRight() { AutoScroll(CMD_SCROLL_RIGHT); }
+static void ScrollUp() { AutoScroll(CMD_SCROLL_UP); }
+static void ScrollDown() { AutoScroll(CMD_SCROLL_DOWN); }
+
+// --- The menu table ---
+
+// Hot keys of 256 and up keep their high byte in the flag.
+#define HOT(key) uint8_t((key) & 0xFF), uint8_t((key) >> 8)
+#define NONE 0, 0
+
+// Row by row, left button first, as the panel shows them. A command whose work is not
+// there yet has NotBuilt as its handler.
+MenuItem menuTable[MENU_ITEMS] = {
+    {CMD_ABOUT, HOT('a'), "AboutMe", NotBuilt, 0, 0, 0, 0},
+    {CMD_SHELL, HOT(KEY_F9), "SHELL", Shell, 0, 0, 0, 0},
+    {CMD_640X400, HOT('1'), "640x400", Mode640x400, 0, 0, 0, 0},
+    {CMD_640X480, HOT('2'), "640x480", Mode640x480, 0, 0, 0, 0},
+    {CMD_800X600, HOT('3'), "800x600", Mode800x600, 0, 0, 0, 0},
+    {CMD_1024X768, HOT('4'), "1024x768", Mode1024x768, 0, 0, 0, 0},
+    {CMD_LIGHT_PLUS, NONE, "Light+", NotBuilt, 0, 0, 0, 0},
+    {CMD_LIGHT_MINUS, NONE, "Light-", NotBuilt, 0, 0, 0, 0},
+    {CMD_RED_PLUS, NONE, "Red+", NotBuilt, 0, 0, 0, 0},
+    {CMD_RED_MINUS, NONE, "Red-", NotBuilt, 0, 0, 0, 0},
+    {CMD_GREEN_PLUS, NONE, "Green+", NotBuilt, 0, 0, 0, 0},
+    {CMD_GREEN_MINUS, NONE, "Green-", NotBuilt, 0, 0, 0, 0},
+    {CMD_BLUE_PLUS, NONE, "Blue+", NotBuilt, 0, 0, 0, 0},
+    {CMD_BLUE_MINUS, NONE, "Blue-", NotBuilt, 0, 0, 0, 0},
+    {CMD_RANDOM, NONE, "Random", NotBuilt, 0, 0, 0, 0},
+    {CMD_PUZZLE, HOT('p'), "Puzzle", NotBuilt, 0, 0, 0, 0},
+    {CMD_GLASS, HOT('g'), "Glass", NotBuilt, 0, 0, 0, 0},
+    {CMD_TILES, NONE, "Tiles", NotBuilt, 0, 0, 0, 0},
+    {CMD_CONVEX, NONE, "Convex", NotBuilt, 0, 0, 0, 0},
+    {CMD_CONCAVE, NONE, "Concave", NotBuilt, 0, 0, 0, 0},
+    {CMD_PREVIOUS, HOT('b'), "Previous", Previous, 0, 0, 0, 0},
+    {CMD_NEXT, HOT('n'), "Next", Next, 0, 0, 0, 0},
+    {CMD_MAG_PLUS, NONE, "Mag +", NotBuilt, 0, 0, 0, 0},
+    {CMD_MAG_MINUS, NONE, "Mag -", NotBuilt, 0, 0, 0, 0},
+    {CMD_HORZFLIP, HOT('h'), "HorzFlip", NotBuilt, 0, 0, 0, 0},
+    {CMD_VERTFLIP, HOT('v'), "VertFlip", NotBuilt, 0, 0, 0, 0},
+    {CMD_ROTATE90, HOT(18), "Rotate90", NotBuilt, 0, 0, 0, 0},
+    {CMD_BLKWHTE, NONE, "Blk&Whte", NotBuilt, 0, 0, 0, 0},
+    {CMD_PICKEM, NONE, "Pick'em", NotBuilt, 0, 0, 0, 0},
+    {CMD_KILLEM, NONE, "Kill'em", NotBuilt, 0, 0, 0, 0},
+    {CMD_DELAY, HOT(KEY_F3), "Delay", Delay, 0, 0, 0, 0},
+    {CMD_SHOWEM, HOT(KEY_F2), "Show'em", ShowEm, 0, 0, 0, 0},
+    {CMD_SCROLL, NONE, "Scroll", DragScroll, 0, 0, 0, 0},
+    {CMD_SELECT, HOT('s'), "Select", Select, 0, 0, 0, 0},
+    {CMD_RESIZE, HOT('w'), "Resize", NotBuilt, 0, 0, 0, 0},
+    {CMD_SAVE, HOT(19), "Save", NotBuilt, 0, 0, 0, 0},
+    {CMD_SCROLL_LEFT, HOT(KEY_LEFT), "<<--", ScrollLeft, 0, 0, 0, 0},
+    {CMD_SCROLL_RIGHT, HOT(KEY_RIGHT), "-->>", ScrollRight, 0, 0, 0, 0},
+    {CMD_SCROLL_UP, HOT(KEY_UP), "___^", ScrollUp, 0, 0, 0, 0},
+    {CMD_SCROLL_DOWN, HOT(KEY_DOWN), "---v", ScrollDown, 0, 0, 0, 0},
+    {CMD_MEMORY, HOT('m'), "Memory", Memory, 0, 0, 0, 0},
+    {CMD_FULLSCR, HOT('f'), "FullScr", FullScreen, 0, 0, 0, 0},
+    {CMD_OPEN, HOT('o'), "Open", OpenImages, 0, 0, 0, 0},
+    {CMD_CLOSE, HOT('c'), "Close", CloseImage, 0, 0, 0, 0},
+    {CMD_RESTORE, HOT('r'), "Restore", Restore, 0, 0, 0, 0},
+    {CMD_EXIT, HOT('e'), "Exit", Exit, 0, 0, 0, 0},
 };
 
-// The help viewer (F1) is not built yet either.
-static void (*const helpViewer)() = nullptr;
+#undef HOT
+#undef NONE
 
-// --- The pass ---
+// --- The direct keys ---
 
 static void StepPenColour(int step)
 {
@@ -281,145 +301,163 @@ static void StepPenColour(int step)
     ShowNumber("Color %ld", penColour);
 }
 
-static void PageScroll(bool up)
+static void ToggleBackground()
 {
-    ImageRecord *record = CurrentRecord();
-    if (!record)
+    lightBackground = !lightBackground;
+    DrawViewOrReport(CurrentRecord(), 0, 0);
+    DrawPanel();
+}
+
+static void Zoom() { ZoomKey(lastKey); }
+static void Mode320x200() { ResolutionCommand(0); }
+static void PenColourUp() { StepPenColour(+1); }
+static void PenColourDown() { StepPenColour(-1); }
+static void Leave() { leaving = true; }
+
+// A tenth of the image height: Page Up moves the origin down the image, so the picture
+// moves up on the screen.
+static void PageUp()
+{
+    if (ImageRecord *record = CurrentRecord())
+        DrawViewOrReport(record, 0, record->height * 10 / 100);
+}
+
+static void PageDown()
+{
+    if (ImageRecord *record = CurrentRecord())
+        DrawViewOrReport(record, 0, -(record->height / 10));
+}
+
+struct DirectKey {
+    KeyCode key;
+    CommandHandler handler;
+};
+
+// Tested before the menu table; their failures show no error text after them. Escape is
+// reached only without a mouse: with one, the wait asks first.
+static const DirectKey directKeys[] = {
+    {'t', ToggleBackground},  {'u', Zoom},          {'d', Zoom},
+    {KEY_HOME, Zoom},         {'0', Mode320x200},   {'k', PenColourUp},
+    {'j', PenColourDown},     {KEY_ESCAPE, Leave},  {KEY_F1, NotBuilt},
+    {KEY_F10, ToggleAutoload}, {KEY_PAGE_UP, PageUp}, {KEY_PAGE_DOWN, PageDown},
+};
+
+static CommandHandler DirectKeyHandler(KeyCode key)
+{
+    for (const DirectKey &d : directKeys)
+        if (d.key == key)
+            return d.handler;
+    return nullptr;
+}
+
+// Keys that stand for another before anything else sees them.
+struct KeyAlias {
+    KeyCode key, meaning;
+};
+
+static const KeyAlias keyAliases[] = {
+    {4, 19},                                // Ctrl+D: the dump, through Save's Ctrl+S
+};
+
+static KeyCode Unalias(KeyCode key)
+{
+    for (const KeyAlias &a : keyAliases)
+        if (a.key == key)
+            return a.meaning;
+    return key;
+}
+
+// --- The pass ---
+
+// The colour of the pixel under a click on no button, with the coordinate box.
+static void PixelReadout(int x, int y)
+{
+    uint16_t u = uint16_t(x - 2), v = uint16_t(y - titleHeight - 3);
+    if (u >= viewWidth || v >= viewLastRow)
         return;
-    if (up)
-        DrawView(record, 0, record->height * 10 / 100);
-    else
-        DrawView(record, 0, -(record->height / 10));
+    unsigned c = getpixel(x, y) & 0xFF;
+    const ImageRecord *record = CurrentRecord();
+    const uint8_t *rgb = record && record->colourMap ? record->colourMap->rgb[c] : nullptr;
+    char text[40];
+    std::snprintf(text, sizeof text, "%d (%d,%d,%d)", int(c), rgb ? rgb[0] : 0,
+                  rgb ? rgb[1] : 0, rgb ? rgb[2] : 0);
+    ShowMessage(text);
+    ShowPointerCoordinates(u, v);
 }
 
-// The keys that act before the menu table. Returns false when the key is none of them;
-// sets *leave when the loop is to end.
-static bool DirectKey(KeyCode key, bool *leave)
+// Runs the row of the key or the click: its button lit while the handler runs, and the
+// text of any failure after it.
+static void RunCommand(int x, int y)
 {
-    switch (key) {
-    case 't':
-        lightBackground = !lightBackground;
-        DrawView(CurrentRecord(), 0, 0);
-        DrawPanel();
-        return true;
-    case 'u':
-    case 'd':
-    case KEY_HOME:
-        ZoomKey(key);
-        return true;
-    case '0':
-        ResolutionCommand(0);
-        return true;
-    case 'k':
-        StepPenColour(+1);
-        return true;
-    case 'j':
-        StepPenColour(-1);
-        return true;
-    case KEY_ESCAPE:
-        *leave = true;
-        return true;
-    case KEY_F1:
-        if (!helpViewer) {
-            Beep(1);
-            return true;
-        }
-        helpViewer();
-        cleardevice();
-        Redraw(pendingDx, pendingDy);
-        DrawPanel();
-        Beep(2);
-        return true;
-    case KEY_F10:
-        ToggleAutoload();
-        return true;
-    case KEY_PAGE_UP:
-    case KEY_PAGE_DOWN:
-        PageScroll(key == KEY_PAGE_UP);
-        return true;
-    default:
-        return false;
-    }
-}
-
-// With a mouse: Escape and e ask first. Returns false when the user confirms.
-static bool ConfirmedStay()
-{
-    ShowMessage("Exit, sure?");
-    if (ReadKey() == 'y')
-        return false;
-    ShowMessage("");
-    return true;
-}
-
-// Runs the command of the key or click; false when the loop is to end.
-static bool RunCommand(int x, int y)
-{
-    int row = 0, column = 0, command;
-    if (lastKey != 0) {
-        command = CommandForKey(lastKey, &row, &column);
-        if (command < 0) {
-            Beep(1);
-            return true;
-        }
-    } else {
-        command = ButtonAt(x, y, &row, &column);
-        if (command < 0) {
-            uint16_t u = uint16_t(x - 2), v = uint16_t(y - titleHeight - 3);
-            if (u < viewWidth && v < viewLastRow) {
-                unsigned c = getpixel(x, y) & 0xFF;
-                const ImageRecord *record = CurrentRecord();
-                const uint8_t *rgb = record && record->colourMap ? record->colourMap->rgb[c] : nullptr;
-                char text[40];
-                std::snprintf(text, sizeof text, "%d (%d,%d,%d)", int(c), rgb ? rgb[0] : 0,
-                              rgb ? rgb[1] : 0, rgb ? rgb[2] : 0);
-                ShowMessage(text);
-                ShowPointerCoordinates(u, v);
-            }
-            return true;
-        }
-    }
-    CommandHandler handler = commandHandlers[command];
-    if (!handler) {
-        Beep(1);
-        return true;
+    int row = 0, column = 0;
+    int command = lastKey != 0 ? CommandForKey(lastKey, &row, &column)
+                               : ButtonAt(x, y, &row, &column);
+    const MenuItem *item = MenuItemOf(command);
+    if (!item) {
+        if (lastKey != 0)
+            Beep(BEEP_ERROR);
+        else
+            PixelReadout(x, y);
+        return;
     }
     DrawButton(row, column, true);
     ShowMessage("");
-    if (!handler(command))
-        return false;
-    if (lastError != 0)
+    item->handler();
+    if (leaving)
+        return;
+    if (lastError != ERR_NONE)
         ShowMessage(ErrorText());
     DrawButton(row, column, false);
-    return true;
 }
+
+// With a mouse: Escape and e ask first. True when the user confirms.
+static bool ConfirmedExit()
+{
+    ShowMessage("Exit, sure?");
+    if (ReadKey() == 'y')
+        return true;
+    ShowMessage("");
+    return false;
+}
+
+// The input of one pass into lastKey (0 for a click at x, y); false when there is none.
+static bool WaitForPass(bool *slideShowFirst, int *x, int *y)
+{
+    if (*slideShowFirst) {
+        *slideShowFirst = false;
+        lastKey = KEY_F2;
+        return true;
+    }
+    if (mousePresent && WaitForInput(x, y, 1) > 0) {
+        if (lastKey == KEY_ESCAPE || lastKey == 'e') {
+            leaving = ConfirmedExit();
+            return false;
+        }
+        return true;
+    }
+    if (!KeyAvailable())
+        return false;
+    lastKey = ReadKey();
+    return lastKey != 0;
+}
+
+static void Autoload() { AutoloadStep(); }
 
 void RunCommandLoop()
 {
     ResetColourAdjust();
+    SetIdleWork(AnimatePieces, Autoload);
+    leaving = false;
     bool slideShowFirst = settings.startSlideShow;
     int x = 0, y = 0;
-    for (;;) {
+    while (!leaving) {
         clearView = 0;
         lastKey = 0;
         lastError = ERR_NONE;
-        if (slideShowFirst) {
-            slideShowFirst = false;
-            lastKey = KEY_F2;
-        } else if (mousePresent && WaitForInput(&x, &y, 1) > 0) {
-            if (lastKey == KEY_ESCAPE || lastKey == 'e') {
-                if (!ConfirmedStay())
-                    return;
-                continue;
-            }
-        } else {
-            if (!KeyAvailable())
-                continue;
-            lastKey = ReadKey();
-            if (lastKey == 0)
-                continue;
-        }
+        if (!WaitForPass(&slideShowFirst, &x, &y))
+            continue;
         imageTable.previous = imageTable.current;
+        // A key after a zoom to one half only brings the zoom back to 1.
         if (zoomFactor == 0.5f) {
             zoomFactor = 1.0f;
             if (DrawView(CurrentRecord(), pendingDx, pendingDy) == -1)
@@ -427,15 +465,11 @@ void RunCommandLoop()
             continue;
         }
         pendingDx = pendingDy = 0;
-        bool leave = false;
-        if (lastKey == 4)
-            lastKey = 19;               // Ctrl+D: the dump, through Save
-        else if (DirectKey(lastKey, &leave)) {
-            if (leave)
-                return;
-            continue;
-        }
-        if (!RunCommand(x, y))
-            return;
+        lastKey = Unalias(lastKey);
+        if (CommandHandler direct = DirectKeyHandler(lastKey))
+            direct();
+        else
+            RunCommand(x, y);
     }
+    SetIdleWork(nullptr, nullptr);
 }

@@ -3,4 +3,3 @@
 
 void RunCommandLoop();
 int LoadOnDemand(int index);                // 1 when entry index was decoded
-void ResetCommandLoop();

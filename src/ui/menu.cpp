@@ -4,65 +4,9 @@
 #include "platform/graphics.h"
 #include "startup/settings.h"
 #include "startup/video.h"
+#include "ui/drawing.h"
 #include "ui/input.h"
-#include "ui/message.h"
 #include "view/colour.h"
-
-// Hot keys of 256 and up keep their high byte in the flag.
-#define HOT(key) uint8_t((key) & 0xFF), uint8_t((key) >> 8)
-#define NONE 0, 0
-
-MenuItem menuTable[MENU_ITEMS] = {
-    {CMD_ABOUT, HOT('a'), "AboutMe", 0, 0, 0, 0},
-    {CMD_SHELL, HOT(KEY_F9), "SHELL", 0, 0, 0, 0},
-    {CMD_640X400, HOT('1'), "640x400", 0, 0, 0, 0},
-    {CMD_640X480, HOT('2'), "640x480", 0, 0, 0, 0},
-    {CMD_800X600, HOT('3'), "800x600", 0, 0, 0, 0},
-    {CMD_1024X768, HOT('4'), "1024x768", 0, 0, 0, 0},
-    {CMD_LIGHT_PLUS, NONE, "Light+", 0, 0, 0, 0},
-    {CMD_LIGHT_MINUS, NONE, "Light-", 0, 0, 0, 0},
-    {CMD_RED_PLUS, NONE, "Red+", 0, 0, 0, 0},
-    {CMD_RED_MINUS, NONE, "Red-", 0, 0, 0, 0},
-    {CMD_GREEN_PLUS, NONE, "Green+", 0, 0, 0, 0},
-    {CMD_GREEN_MINUS, NONE, "Green-", 0, 0, 0, 0},
-    {CMD_BLUE_PLUS, NONE, "Blue+", 0, 0, 0, 0},
-    {CMD_BLUE_MINUS, NONE, "Blue-", 0, 0, 0, 0},
-    {CMD_RANDOM, NONE, "Random", 0, 0, 0, 0},
-    {CMD_PUZZLE, HOT('p'), "Puzzle", 0, 0, 0, 0},
-    {CMD_GLASS, HOT('g'), "Glass", 0, 0, 0, 0},
-    {CMD_TILES, NONE, "Tiles", 0, 0, 0, 0},
-    {CMD_CONVEX, NONE, "Convex", 0, 0, 0, 0},
-    {CMD_CONCAVE, NONE, "Concave", 0, 0, 0, 0},
-    {CMD_PREVIOUS, HOT('b'), "Previous", 0, 0, 0, 0},
-    {CMD_NEXT, HOT('n'), "Next", 0, 0, 0, 0},
-    {CMD_MAG_PLUS, NONE, "Mag +", 0, 0, 0, 0},
-    {CMD_MAG_MINUS, NONE, "Mag -", 0, 0, 0, 0},
-    {CMD_HORZFLIP, HOT('h'), "HorzFlip", 0, 0, 0, 0},
-    {CMD_VERTFLIP, HOT('v'), "VertFlip", 0, 0, 0, 0},
-    {CMD_ROTATE90, HOT(18), "Rotate90", 0, 0, 0, 0},
-    {CMD_BLKWHTE, NONE, "Blk&Whte", 0, 0, 0, 0},
-    {CMD_PICKEM, NONE, "Pick'em", 0, 0, 0, 0},
-    {CMD_KILLEM, NONE, "Kill'em", 0, 0, 0, 0},
-    {CMD_DELAY, HOT(KEY_F3), "Delay", 0, 0, 0, 0},
-    {CMD_SHOWEM, HOT(KEY_F2), "Show'em", 0, 0, 0, 0},
-    {CMD_SCROLL, NONE, "Scroll", 0, 0, 0, 0},
-    {CMD_SELECT, HOT('s'), "Select", 0, 0, 0, 0},
-    {CMD_RESIZE, HOT('w'), "Resize", 0, 0, 0, 0},
-    {CMD_SAVE, HOT(19), "Save", 0, 0, 0, 0},
-    {CMD_SCROLL_LEFT, HOT(KEY_LEFT), "<<--", 0, 0, 0, 0},
-    {CMD_SCROLL_RIGHT, HOT(KEY_RIGHT), "-->>", 0, 0, 0, 0},
-    {CMD_SCROLL_UP, HOT(KEY_UP), "___^", 0, 0, 0, 0},
-    {CMD_SCROLL_DOWN, HOT(KEY_DOWN), "---v", 0, 0, 0, 0},
-    {CMD_MEMORY, HOT('m'), "Memory", 0, 0, 0, 0},
-    {CMD_FULLSCR, HOT('f'), "FullScr", 0, 0, 0, 0},
-    {CMD_OPEN, HOT('o'), "Open", 0, 0, 0, 0},
-    {CMD_CLOSE, HOT('c'), "Close", 0, 0, 0, 0},
-    {CMD_RESTORE, HOT('r'), "Restore", 0, 0, 0, 0},
-    {CMD_EXIT, HOT('e'), "Exit", 0, 0, 0, 0},
-};
-
-#undef HOT
-#undef NONE
 
 int16_t panelLeft, panelTop, panelWidth, panelHeight;
 
@@ -163,4 +107,12 @@ int CommandForKey(int key, int *row, int *column)
         }
     }
     return -1;
+}
+
+const MenuItem *MenuItemOf(int command)
+{
+    for (const MenuItem &item : menuTable)
+        if (item.command == command)
+            return &item;
+    return nullptr;
 }

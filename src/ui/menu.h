@@ -1,15 +1,20 @@
-// The menu table of 46 commands and the panel at the right of the screen.
+// The menu table of 46 commands and the panel at the right of the screen. The table
+// itself is with the command loop (ui/loop.cpp), beside the handlers it names.
 #pragma once
 #include <cstdint>
 
 constexpr int MENU_ROWS = 23;
 constexpr int MENU_ITEMS = 46;
 
+typedef void (*CommandHandler)();
+
+// One command: what the panel shows, the key that reaches it and what it does.
 struct MenuItem {
     uint8_t command;                        // CommandId 1 .. 46
     uint8_t hotKey;                         // low byte of the KeyCode
     uint8_t hotKeyFlag;                     // high byte: 1 for the arrow keys
     const char *label;
+    CommandHandler handler;
     int16_t left, top, right, bottom;       // set by LayoutPanel
 };
 
@@ -32,3 +37,4 @@ void DrawPanel();
 void DrawButton(int row, int column, bool highlighted);
 int ButtonAt(int x, int y, int *row, int *column);
 int CommandForKey(int key, int *row, int *column);
+const MenuItem *MenuItemOf(int command);    // the row of a CommandId; none outside 1 .. 46

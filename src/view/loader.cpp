@@ -10,9 +10,11 @@
 #include "effects/pieces.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
+#include "startup/errors.h"
 #include "startup/settings.h"
 #include "store/images.h"
 #include "store/rowstore.h"
+#include "ui/beep.h"
 #include "ui/message.h"
 #include "view/colour.h"
 #include "view/view.h"
@@ -101,7 +103,7 @@ static HeaderResult TakeImage(const char *name)
         CloseGif();
         ReleaseImage(record);
         loader = LoaderState();
-        Beep(1);
+        Beep(BEEP_ERROR);
         ShowMessage("Interlaced!");
         PlatformDelay(3000);
         return HEADER_REFUSED;

@@ -7,10 +7,12 @@
 #include "commands/adjust.h"
 #include "effects/pieces.h"
 #include "platform/graphics.h"
+#include "startup/errors.h"
 #include "startup/settings.h"
 #include "startup/video.h"
 #include "store/images.h"
 #include "store/rowstore.h"
+#include "ui/dosname.h"
 #include "ui/input.h"
 #include "ui/message.h"
 #include "view/colour.h"
@@ -170,6 +172,11 @@ static void BuildRow(const uint8_t *row, int width, int f, uint8_t *out)
     }
 }
 
+// The skip counter starts at scrollY and is counted down before it is tested, so only
+// scrollY - 1 rows are passed over: the view starts one row short of the scroll origin
+// (row 99 for an origin of 100, row 0 for 0 and 1). The clamp of ClampScroll and every
+// position the scroll commands reach are counted that way, so the top row of the image
+// stays reachable and the last one shows at the bottom scroll position.
 struct DrawState {
     int skip;                               // counts down the rows scrolled past
     int screenRow;
@@ -268,6 +275,6 @@ int ZoomKey(int key)
     ShowMessage(text);
     clearView = 1;
     if (DrawView(CurrentRecord(), pendingDx, pendingDy) == -1)
-        ShowMessage(errorTexts[lastError < 8 ? lastError : int(ERR_MISC)]);
+        ShowMessage(ErrorText());
     return 0;
 }

@@ -15,12 +15,18 @@
 #include "commands/openclose.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
+#include "startup/errors.h"
+#include "startup/program.h"
 #include "startup/settings.h"
 #include "startup/video.h"
 #include "store/images.h"
 #include "store/rowstore.h"
 #include "support/e2e.h"
 #include "support/fixtures.h"
+#include "ui/beep.h"
+#include "ui/dialog.h"
+#include "ui/dosname.h"
+#include "ui/drawing.h"
 #include "ui/input.h"
 #include "ui/menu.h"
 #include "ui/message.h"
@@ -40,6 +46,7 @@ protected:
         PlatformUseHeadless((dir + "/trace.txt").c_str());
         ResetPlatform();
         ResetSettings();
+        ResetErrors();
         ResetImageTable();
         ResetLoader();
         ResetView();

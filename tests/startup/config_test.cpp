@@ -5,6 +5,7 @@
 #include <string>
 
 #include "startup/config.h"
+#include "startup/errors.h"
 #include "startup/settings.h"
 #include "support/e2e.h"
 
@@ -113,6 +114,7 @@ protected:
     void SetUp() override
     {
         ResetSettings();
+        ResetErrors();
         dir = MakeTempDir();
     }
     void TearDown() override { RemoveTree(dir); }
@@ -141,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConfigFile, testing::ValuesIn(cases),
 TEST(ConfigFileMissing, ChangesNothing)
 {
     ResetSettings();
+    ResetErrors();
     testing::internal::CaptureStderr();
     ConfigResult r = ReadConfigFile("/nonexistent-dir/lumorama.cfg");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -151,6 +154,7 @@ TEST(ConfigFileMissing, ChangesNothing)
 TEST(ConfigFileLongLine, AWholeLongLineIsOneLine)
 {
     ResetSettings();
+    ResetErrors();
     std::string dir = MakeTempDir();
     // The rest of a long line is ignored, never read as a line of its own.
     WriteFile(dir + "/c.cfg", "greeting = no " + std::string(400, ' ') + "colours = 256\n");
@@ -165,6 +169,7 @@ TEST(ConfigFileLongLine, AWholeLongLineIsOneLine)
 TEST(ConfigFileCase, FoundWhateverTheCaseAndNamedAsFormed)
 {
     ResetSettings();
+    ResetErrors();
     std::string dir = MakeTempDir();
     WriteFile(dir + "/LUMORAMA.CFG", "ems = no\ncolours = 256\n");
     testing::internal::CaptureStderr();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "startup/errors.h"
 #include "startup/filelist.h"
 #include "startup/settings.h"
 #include "store/images.h"
@@ -22,6 +23,7 @@ protected:
     void SetUp() override
     {
         ResetSettings();
+        ResetErrors();
         ResetFileList();
         char cwd[4096];
         oldDir = getcwd(cwd, sizeof cwd) ? cwd : "/tmp";

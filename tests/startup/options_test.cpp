@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "startup/errors.h"
 #include "startup/filelist.h"
+#include "startup/program.h"
 #include "startup/settings.h"
 #include "startup/usage_text.h"
 
@@ -22,6 +24,7 @@ protected:
     void SetUp() override
     {
         ResetSettings();
+        ResetErrors();
         programPath = "lumorama";
     }
 };
@@ -75,6 +78,7 @@ class UsageExit : public testing::TestWithParam<std::pair<const char *, const ch
 TEST_P(UsageExit, PrintsHeadingAndUsageAndExitsOne)
 {
     ResetSettings();
+    ResetErrors();
     programPath = "lumorama";
     const auto &[argument, heading] = GetParam();
     std::string expected = std::string(heading) + "\n\n" + UsageBody("lumorama");

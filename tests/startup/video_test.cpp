@@ -7,6 +7,7 @@
 
 #include "platform/graphics.h"
 #include "platform/platform.h"
+#include "startup/errors.h"
 #include "startup/settings.h"
 #include "startup/shutdown.h"
 #include "startup/video.h"
@@ -45,6 +46,7 @@ TEST(DriverSetting, SplitsIntoDirectoryAndName)
     };
     for (const Case &c : cases) {
         ResetSettings();
+        ResetErrors();
         settings.driverDirectory = "";
         settings.driverName = "";
         EXPECT_EQ(SplitDriverSetting(c.setting), c.ok) << c.setting;
@@ -73,6 +75,7 @@ protected:
     void SetUp() override
     {
         ResetSettings();
+        ResetErrors();
         ResetVideo();
         ResetShutdown();
         ResetPlatform();

@@ -10,11 +10,18 @@
 #include <vector>
 
 #include "platform/emm.h"
+#include "startup/errors.h"
+#include "startup/program.h"
 #include "startup/settings.h"
 #include "startup/shutdown.h"
 #include "store/emsaccess.h"
 #include "store/rowstore.h"
 #include "support/e2e.h"
+#include "ui/beep.h"
+#include "ui/dialog.h"
+#include "ui/dosname.h"
+#include "ui/drawing.h"
+#include "ui/message.h"
 
 struct StoreTest : testing::Test {
     std::string dir, oldDir;
@@ -25,6 +32,7 @@ struct StoreTest : testing::Test {
     {
         CloseBuf();
         ResetSettings();
+        ResetErrors();
         ResetEmm(4096);
         ResetEmsAccess();
         lastError = 0;
@@ -42,6 +50,7 @@ struct StoreTest : testing::Test {
         ResetEmsAccess();
         ResetEmm(-1);
         ResetSettings();
+        ResetErrors();
         logStream = savedLog;
         std::fclose(log);
         if (chdir(oldDir.c_str()) != 0)

@@ -9,10 +9,16 @@
 
 #include "platform/graphics.h"
 #include "platform/platform.h"
+#include "startup/errors.h"
+#include "startup/program.h"
 #include "startup/settings.h"
 #include "startup/video.h"
 #include "store/images.h"
 #include "support/e2e.h"
+#include "ui/beep.h"
+#include "ui/dialog.h"
+#include "ui/dosname.h"
+#include "ui/drawing.h"
 #include "ui/input.h"
 #include "ui/menu.h"
 #include "ui/message.h"
@@ -29,6 +35,7 @@ protected:
         PlatformUseHeadless((dir + "/trace.txt").c_str());
         ResetPlatform();
         ResetSettings();
+        ResetErrors();
         ResetInput();
         ResetColourState();
         ResetView();

@@ -130,6 +130,51 @@ TEST_F(UiTest, WaitForInputPausesBeforeAndAfter)
     EXPECT_EQ(PlatformMillis() - start, 83) << "the first pause comes before the test";
 }
 
+// The idle work handed in runs on every pass without a key; the still work only once the
+// pointer has not moved for more than five seconds. A hook ends the wait with a click.
+static int passes, stillPasses, passesBeforeClick;
+static long stillSince;
+
+static void CountPass()
+{
+    if (++passes == passesBeforeClick)
+        PlatformQueueMouse(0, 0, 1);
+    PlatformDelay(1000);
+}
+
+static void CountStill()
+{
+    if (stillPasses++ == 0)
+        stillSince = PlatformSeconds();
+}
+
+TEST_F(UiTest, WaitForInputRunsTheIdleWorkItIsGiven)
+{
+    SetupPointer(640, 480, 2);
+    // A pass takes a second here; the still work comes after more than five of them.
+    const struct { int passesBeforeClick, fewestStill, mostStill; } cases[] = {
+        {1, 0, 0}, {3, 0, 0}, {12, 6, 8}};
+    for (const auto &c : cases) {
+        passes = stillPasses = 0;
+        passesBeforeClick = c.passesBeforeClick;
+        SetIdleWork(CountPass, CountStill);
+        long start = PlatformSeconds();
+        int x, y;
+        EXPECT_EQ(WaitForInput(&x, &y, 1), 1);
+        PlatformQueueMouse(0, 0, 0);
+        EXPECT_EQ(passes, c.passesBeforeClick + 1) << "the click is read on the next pass";
+        EXPECT_GE(stillPasses, c.fewestStill) << c.passesBeforeClick;
+        EXPECT_LE(stillPasses, c.mostStill) << c.passesBeforeClick;
+        if (stillPasses > 0) {
+            EXPECT_GT(stillSince - start, IDLE_STILL_SECONDS);
+        }
+    }
+    SetIdleWork(nullptr, nullptr);
+    Type("a");
+    int x, y;
+    EXPECT_EQ(WaitForInput(&x, &y, 1), 1) << "no idle work is fine too";
+}
+
 TEST_F(UiTest, AClickEndsTheWaitWithKeyZero)
 {
     SetupPointer(640, 480, 2);

@@ -135,19 +135,29 @@ TEST_F(LoopRun, WithoutAMouseEscapeAndEJustLeave)
     }
 }
 
-// Keys of no command, and the commands whose work is not there yet, only beep.
-TEST_F(LoopRun, KeysOfNoCommandBeep)
+// Keys of no command only beep; a command whose work is not there yet runs as every
+// command does (the message line cleared) and then beeps.
+TEST_F(LoopRun, KeysOfNoCommandAndCommandsNotBuiltBeep)
 {
     Gif("a.gif", TestGif());
+    const struct { const char *key; bool command; } cases[] = {
+        {"x", false},     {"END", false},   {"F1", false},    {"g", true},
+        {"a", true},      {"p", true},      {"CTRL+D", true}, {"w", true},
+        {"h", true},      {"v", true},      {"CTRL+R", true}, {"CTRL+S", true},
+        {"ALT+X", false},                   // swallowed by the wait: nothing at all
+    };
     std::string script = "wait 300\n";
-    const std::vector<std::string> keys = {"x", "ALT+X", "g", "a", "p", "F1", "CTRL+D", "w",
-                                           "h", "v", "CTRL+R", "CTRL+S", "END"};
-    for (const std::string &key : keys)
-        script += "key " + key + "\nwait 600\n";
+    std::vector<std::string> expected;
+    for (const auto &c : cases) {
+        script += std::string("key ") + c.key + "\nwait 600\n";
+        if (c.command)
+            expected.push_back("message ");
+        if (std::string(c.key) != "ALT+X")
+            expected.push_back("beep 1");
+    }
     RunResult r = Run({"a.gif"}, script);
-    std::vector<std::string> events = Lines(r, Started(r) + 1, {"beep", "message", "prompt"});
-    // Alt+X is swallowed by the wait: no beep for it.
-    EXPECT_EQ(events, std::vector<std::string>(keys.size() - 1, "beep 1")) << TraceText(r);
+    EXPECT_EQ(Lines(r, Started(r) + 1, {"beep", "message", "prompt"}), expected)
+        << TraceText(r);
 }
 
 TEST_F(LoopRun, ZoomKeysAndTheKeyAfterHalf)

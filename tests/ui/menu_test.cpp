@@ -78,14 +78,21 @@ TEST(CommandForKey, HotKeysFindTheirCommand)
     }
 }
 
-TEST(MenuTable, EveryCommandOnceWithItsLabel)
+TEST(MenuTable, EveryCommandOnceWithItsLabelAndHandler)
 {
     bool seen[MENU_ITEMS + 1] = {};
     for (const MenuItem &item : menuTable) {
         ASSERT_GE(item.command, 1);
         ASSERT_LE(item.command, MENU_ITEMS);
         EXPECT_FALSE(seen[item.command]) << int(item.command);
+        EXPECT_NE(item.handler, nullptr) << item.label;
         seen[item.command] = true;
+    }
+    for (int command : {0, -1, MENU_ITEMS + 1})
+        EXPECT_EQ(MenuItemOf(command), nullptr) << command;
+    for (int command = 1; command <= MENU_ITEMS; command++) {
+        ASSERT_NE(MenuItemOf(command), nullptr) << command;
+        EXPECT_EQ(MenuItemOf(command)->command, command);
     }
     EXPECT_STREQ(menuTable[0].label, "AboutMe");
     EXPECT_STREQ(menuTable[27].label, "Blk&Whte");

@@ -44,11 +44,11 @@ TEST_F(UiTest, ShowMessageTracesWhatItDraws)
 TEST_F(UiTest, BeepsTraceAndTakeTheirTime)
 {
     long start = PlatformMillis();
-    Beep(1);
+    Beep(BEEP_ERROR);
     long error = PlatformMillis() - start;
-    Beep(2);
+    Beep(BEEP_SUCCESS);
     long success = PlatformMillis() - start - error;
-    Beep(3);
+    Beep(BeepKind(3));
     EXPECT_EQ(error, 200);
     EXPECT_EQ(success, 40 + 20 + 13 + 10 + 8 + 6 + 5 + 5 + 4);
     EXPECT_EQ(Trace(), (std::vector<std::string>{"beep 1", "beep 2"}));
@@ -92,7 +92,7 @@ TEST_F(UiTest, PromptTextEditsTheBuffer)
         std::strcpy(buffer, c.start);
         for (KeyCode key : c.keys)
             QueueKey(key);
-        EXPECT_EQ(PromptText(c.width, "Name: ", buffer, 2), c.result) << c.what;
+        EXPECT_EQ(PromptText(c.width, "Name: ", buffer, PROMPT_EDIT), c.result) << c.what;
         EXPECT_EQ(std::string(buffer), c.text) << c.what;
         EXPECT_FALSE(KeyAvailable()) << c.what;
     }
@@ -101,9 +101,9 @@ TEST_F(UiTest, PromptTextEditsTheBuffer)
 TEST_F(UiTest, PromptTracesTheDialogText)
 {
     char buffer[PROMPT_BUFFER] = "pic";
-    EXPECT_EQ(PromptText(200, "Saving ...", buffer, 1), 0);
+    EXPECT_EQ(PromptText(200, "Saving ...", buffer, PROMPT_SHOW), 0);
     QueueKey(KEY_ENTER);
-    EXPECT_EQ(PromptText(200, "Name: ", buffer, 2), 3);
+    EXPECT_EQ(PromptText(200, "Name: ", buffer, PROMPT_EDIT), 3);
     EXPECT_EQ(Trace(), (std::vector<std::string>{"prompt Saving ...", "prompt Name: pic"}));
 }
 
@@ -112,7 +112,7 @@ TEST_F(UiTest, ClearDialogRemovesTheBoxAndFreesTheScreen)
     viewLeft = 3;
     viewWidth = 400;
     char buffer[PROMPT_BUFFER] = "";
-    PromptText(200, "Hello", buffer, 1);
+    PromptText(200, "Hello", buffer, PROMPT_SHOW);
     int x = 3 + 100, y = 480 * 42 / 100;    // the box is centred over the view
     EXPECT_EQ(getpixel(x - 2, y - 2), IC_GREY);
     EXPECT_EQ(getpixel(x + 6, y + 12), IC_GREY);

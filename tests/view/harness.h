@@ -11,12 +11,19 @@
 #include "effects/pieces.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
+#include "startup/errors.h"
+#include "startup/program.h"
 #include "startup/settings.h"
 #include "startup/video.h"
 #include "store/images.h"
 #include "store/rowstore.h"
 #include "support/e2e.h"
 #include "support/fixtures.h"
+#include "ui/beep.h"
+#include "ui/dialog.h"
+#include "ui/dosname.h"
+#include "ui/drawing.h"
+#include "ui/message.h"
 #include "view/colour.h"
 #include "view/loader.h"
 #include "view/view.h"
@@ -46,6 +53,7 @@ struct ScreenTest : testing::Test {
     void SetUp() override
     {
         ResetSettings();
+        ResetErrors();
         ResetColourState();
         ResetColourAdjust();
         ResetView();

@@ -1,0 +1,3 @@
+#include "startup/program.h"
+
+const char *programPath = "lumorama";

@@ -1,0 +1,14 @@
+// The dialog box over the view and its line editor.
+#pragma once
+
+constexpr int PROMPT_BUFFER = 60;           // dialog buffers, terminator included
+
+enum PromptMode {
+    PROMPT_SHOW = 1,                        // shows the text and returns 0 at once
+    PROMPT_EDIT = 2,                        // edits the buffer after the prompt
+};
+
+// PROMPT_EDIT: the length of the text on Enter, 0 on Escape (the buffer is emptied).
+int PromptText(int width, const char *prompt, char *buffer, PromptMode mode);
+void ClearDialog();
+void SetDialogRect(int left, int top, int right, int bottom);

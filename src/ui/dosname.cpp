@@ -1,0 +1,31 @@
+// Tests and folds of file names as the DOS side of the program knows them.
+#include "ui/dosname.h"
+
+#include <cstring>
+
+bool IsValidDosName(const char *name)
+{
+    const char *slash = std::strrchr(name, '/');
+    const char *base = slash ? slash + 1 : name;
+    size_t length = std::strlen(base);
+    if (length == 0 || length > 12)
+        return false;
+    if (const char *dot = std::strchr(base, '.')) {
+        if (dot - base > 8 || std::strlen(dot + 1) > 3)
+            return false;
+    }
+    for (const char *p = base; *p; p++) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 32 || c > 126 || std::strchr(" \"*+,/:;<=>?[\\]^|", c))
+            return false;
+    }
+    return true;
+}
+
+char *ToLowerInPlace(char *text)
+{
+    for (char *p = text; *p; p++)
+        if (*p >= 'A' && *p <= 'Z')
+            *p = char(*p - 'A' + 'a');
+    return text;
+}
