@@ -120,23 +120,11 @@ static void CloseTrace()
 
 bool ReadTextFile(const std::string &path, std::string &text, std::string &error)
 {
-    text.clear();
-    FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = std::strerror(errno);
-        return false;
-    }
-    errno = 0;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, got);
-    // A directory opens but gives a read error (EISDIR), not an empty file.
-    bool ok = !std::ferror(file);
-    if (!ok)
-        error = std::strerror(errno ? errno : EIO);
-    std::fclose(file);
-    return ok;
+    int code = 0;
+    if (PlatformReadText(path.c_str(), TEXT_FILE_LIMIT, text, &code))
+        return true;
+    error = PlatformFileErrorText(code);
+    return false;
 }
 
 bool DriverLoad(const std::string &path)

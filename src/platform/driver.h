@@ -29,8 +29,8 @@ void DriverPaletteChanged();            // the kernel loaded palette registers
 
 // Parses driver-file text into config; on failure false with a message in error.
 bool DriverParse(const std::string &text, DriverConfig &config, std::string &error);
-// The whole of a file; false with the reason in error when it cannot be read (a
-// directory among them).
+// The whole of a regular file within TEXT_FILE_LIMIT; false with the reason in error
+// when it cannot be read (a directory, a FIFO or a device among them).
 bool ReadTextFile(const std::string &path, std::string &text, std::string &error);
 bool DriverLoaded();                    // a driver file (or the test override) is in force
 bool DriverHeadless();

@@ -3,6 +3,7 @@
 // search, the trace of the automation driver and the exit.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,21 @@ bool PlatformIsDirectory(const char *path);
 // when nothing matches.
 std::string PlatformFindNoCase(const std::string &path);
 std::string PlatformExecutableDirectory();
+
+// Files the program expects are regular files: anything else (a FIFO, a device, a
+// directory) is a file that cannot be opened, and opening never waits on it.
+// PlatformOpenRegular: open(2) flags (O_CLOEXEC added; a created file gets 0666 less
+// the umask); a descriptor in blocking mode, or -1 with errno, EISDIR for a directory
+// and ENXIO for anything else that is not a regular file.
+int PlatformOpenRegular(const char *path, int flags);
+FILE *PlatformOpenRegularStream(const char *path);     // for reading; nullptr, errno
+// strerror, except "not a regular file" (ENXIO) and "file too large" (EFBIG).
+const char *PlatformFileErrorText(int error);
+// Text files of the program's own (driver file, configuration, scripts) are small.
+constexpr size_t TEXT_FILE_LIMIT = 1 << 20;
+// The whole of a regular file of at most limit bytes; false with the reason in *error
+// (EFBIG past the limit).
+bool PlatformReadText(const char *path, size_t limit, std::string &text, int *error);
 
 // The trace of the automation driver: one line per event, the clock first.
 void PlatformTrace(const char *format, ...) __attribute__((format(printf, 1, 2)));

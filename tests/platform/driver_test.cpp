@@ -106,6 +106,26 @@ TEST_F(DriverTest, LoadFailsForAMissingFileAnUnknownBackendOrAMissingScript)
     EXPECT_TRUE(DriverLoad(dir + "/empty.bgi"));
 }
 
+// A device or a FIFO as the driver file or the script is refused at once, and a text
+// past the bound is refused rather than read into memory.
+TEST_F(DriverTest, LoadRefusesFilesThatAreNotRegularOrTooLarge)
+{
+    alarm(20);                          // a FIFO opened for reading would wait for ever
+    mkfifo((dir + "/fifo").c_str(), 0600);
+    symlink("/dev/zero", (dir + "/z.bgi").c_str());
+    symlink((dir + "/fifo").c_str(), (dir + "/f.bgi").c_str());
+    WriteFile(dir + "/big.txt", std::string(TEXT_FILE_LIMIT + 1, '#'));
+    for (const char *script : {"/dev/urandom", "fifo", "big.txt"}) {
+        std::string path = script[0] == '/' ? script : dir + "/" + script;
+        WriteFile(dir + "/s.bgi", "backend = headless\nscript = " + path + "\n");
+        EXPECT_FALSE(DriverLoad(dir + "/s.bgi")) << script;
+    }
+    EXPECT_FALSE(DriverLoad(dir + "/z.bgi"));
+    EXPECT_FALSE(DriverLoad(dir + "/f.bgi"));
+    EXPECT_FALSE(DriverLoaded());
+    alarm(0);
+}
+
 TEST_F(DriverTest, LoadFindsTheFileWhateverTheCaseOfItsName)
 {
     WriteFile(dir + "/headless.bgi", "backend = headless\n");
