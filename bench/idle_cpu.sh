@@ -6,7 +6,10 @@
 #
 #   bench/idle_cpu.sh [BUILD_DIR] [SECONDS]       default: build, 10
 #
-# Prints, for each driver, the ticks used and the share of one core.
+# Prints, for each driver, the processor time used (the run time of all the program's
+# threads from /proc/PID/task/*/schedstat, in nanoseconds), the share of one core and
+# the wake-ups a second: the context switches of all its threads (voluntary and not),
+# one each time a thread went to sleep or was taken off the processor.
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,7 +18,6 @@ SECONDS_IDLE=${2:-10}
 case $BUILD in /*) ;; *) BUILD=$(pwd)/$BUILD ;; esac
 PROGRAM=$BUILD/lumorama
 PICTURE=${PICTURE:-$ROOT/../shared/gifs/hat.gif}
-HZ=$(getconf CLK_TCK)
 
 [ -x "$PROGRAM" ] || { echo "no program at $PROGRAM (build first)" >&2; exit 1; }
 [ -r "$PICTURE" ] || { echo "no $PICTURE" >&2; exit 1; }
@@ -30,9 +32,15 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# Fields 14 and 15 of /proc/PID/stat (after the command name in parentheses).
-ticks() {
-    sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'
+# Nanoseconds on the processor, all threads of process $1.
+runtime() {
+    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%.0f", n }'
+}
+
+# Context switches of every thread of process $1.
+switches() {
+    cat /proc/"$1"/task/*/status 2>/dev/null |
+        awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print n + 0 }'
 }
 
 # measure ID NAME DRIVER_LINES: starts the viewer, lets it settle, measures, stops it.
@@ -54,16 +62,18 @@ measure() {
         [ $i -gt 200 ] && { echo "$name: the viewer did not start" >&2; cat "$dir/err.txt" >&2; return 1; }
         sleep 0.05
     done
-    sleep 1
-    before=$(ticks "$VIEWER")
+    # The beep's audio device closes a little after it played.
+    sleep 3
+    before=$(runtime "$VIEWER") woken=$(switches "$VIEWER")
     sleep "$SECONDS_IDLE"
-    after=$(ticks "$VIEWER")
+    after=$(runtime "$VIEWER") wakes=$(($(switches "$VIEWER") - woken))
     kill "$VIEWER" 2>/dev/null || true
     wait "$VIEWER" 2>/dev/null || true
     VIEWER=
-    used=$((after - before))
-    printf '%-24s %5d ticks in %d s  %6.2f %% of one core\n' "$name" "$used" "$SECONDS_IDLE" \
-        "$(awk "BEGIN { print 100 * $used / $HZ / $SECONDS_IDLE }")"
+    printf '%-24s %8.1f ms in %d s  %6.3f %% of one core  %7.1f wake-ups/s\n' "$name" \
+        "$(awk "BEGIN { print ($after - $before) / 1e6 }")" "$SECONDS_IDLE" \
+        "$(awk "BEGIN { print 100 * ($after - $before) / 1e9 / $SECONDS_IDLE }")" \
+        "$(awk "BEGIN { print $wakes / $SECONDS_IDLE }")"
 }
 
 measure headless "headless, real clock" \

@@ -2,6 +2,7 @@
 // poll shared by every platform call, and the trace.
 #include "platform/driver.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,10 +26,14 @@ static bool traceFailed;
 static long lastIdleMillis;
 static int tightPolls;
 static long idlePolls;                  // polls in a row that found no input
+static int idleAllowance = -1;          // what the waiting pass may sleep; -1: no wait
+static std::string title = "Lumorama";
 
 // A headless run without a script gets input only from its test; a wait that outlasts
 // any test's input ends the run as a failure instead of spinning the virtual clock on.
-enum { NO_INPUT_LIMIT_MS = 600000 };
+// One sleep lasts at most LONGEST_SLEEP_MS, so that a signal (which does not end the
+// wait on the window's events) is taken within a second.
+enum { NO_INPUT_LIMIT_MS = 600000, LONGEST_SLEEP_MS = 500 };
 
 static std::string Trim(const std::string &text)
 {
@@ -179,6 +184,8 @@ void DriverReset()
 {
     tightPolls = 0;
     lastIdleMillis = idlePolls = 0;
+    idleAllowance = -1;
+    title = "Lumorama";
     if (headlessOverride)
         CloseTrace();
     else
@@ -238,13 +245,50 @@ void DriverPoll()
 
 void DriverNoteInput()
 {
+    idleAllowance = -1;
     tightPolls = 0;
     idlePolls = 0;
+}
+
+void PlatformIdleFor(int ms)
+{
+    ms = ms > 0 ? ms : 0;
+    if (idleAllowance < 0 || ms < idleAllowance)
+        idleAllowance = ms;
+}
+
+// Milliseconds until the whole seconds of the clock (time) move on, and one more.
+static long MillisToNextSecond()
+{
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return 1000 - now.tv_nsec / 1000000 + 1;
+}
+
+void DriverWait(int ms)
+{
+    long sleep = ms < LONGEST_SLEEP_MS ? ms : LONGEST_SLEEP_MS;
+    long second = MillisToNextSecond();
+    if (second < sleep)
+        sleep = second;
+    if (DriverHeadless()) {
+        // A command already due runs at the next poll; the script's end is checked there.
+        long next = NextScriptMillis() - PlatformMillis();
+        if (next > 0 && next < sleep)
+            sleep = next;
+    }
+    if (sleep <= 0)
+        return;
+    if (!DriverHeadless() && WindowOpen())
+        WindowSleep(int(sleep));
+    else
+        usleep(useconds_t(sleep) * 1000);
 }
 
 void DriverIdle()
 {
     if (DriverVirtualClock()) {
+        idleAllowance = -1;
         AdvanceVirtualClock(1);
         CheckScriptEnd(VirtualMillis());
         if (!HaveScript() && ++idlePolls > NO_INPUT_LIMIT_MS) {
@@ -256,6 +300,17 @@ void DriverIdle()
     }
     if (DriverHeadless())
         CheckScriptEnd(PlatformMillis());
+    // A waiting pass sleeps once, unless input came in that a later poll of the pass
+    // will read.
+    if (idleAllowance >= 0) {
+        int allowed = idleAllowance;
+        idleAllowance = -1;
+        if (allowed > 0 && !KeysWaiting() && !MouseWaiting())
+            DriverWait(allowed);
+        tightPolls = 0;
+        lastIdleMillis = PlatformMillis();
+        return;
+    }
     // Polls that keep finding nothing in quick succession mean the program waits: sleep
     // a little each time instead of spinning. Work between polls ends the sleeping.
     long now = PlatformMillis();
@@ -268,6 +323,17 @@ void DriverIdle()
         now = PlatformMillis();
     }
     lastIdleMillis = now;
+}
+
+void PlatformSetTitle(const char *name)
+{
+    std::string text = name && *name ? std::string(name) + " - Lumorama" : "Lumorama";
+    if (text == title)
+        return;
+    title = text;
+    PlatformTrace("title %s", title.c_str());
+    if (!DriverHeadless())
+        WindowSetTitle(title.c_str());
 }
 
 static bool OpenTrace()

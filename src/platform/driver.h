@@ -50,6 +50,10 @@ void DriverPoll();
 // little once polls keep finding nothing.
 void DriverIdle();
 void DriverNoteInput();                 // a poll found input: stop idling
+// Blocks at most ms: wakes at once for window events, a due present, the next script
+// command (real clock) and the next whole second of the clock.
+void DriverWait(int ms);
+bool MouseWaiting();                    // motion, a press or a button change not read yet
 
 // The virtual clock of the headless driver.
 long VirtualMillis();
@@ -74,6 +78,8 @@ void RunDueScript(long now);            // commands whose time has come, in orde
 // keys read), the run closes as when the window is closed.
 void CheckScriptEnd(long now);
 bool HaveScript();
+// The clock time of the next thing the script does (a command, or its end), or -1.
+long NextScriptMillis();
 void ResetHeadless();
 // Writes pixels (width x height) with 256 6-bit palette registers as a GIF87a file of
 // 8-bit colours; false (errno set, nothing left behind) on failure.
@@ -113,7 +119,8 @@ void WindowLeave();
 void WindowFrameChanged();
 void WindowPoll();                      // events, and a present when one is due
 void WindowSleep(int ms);               // waits for an event at most ms
-void WindowTone(int hz, int ms);
-int DosButtonMask(int sdlButton);       // an SDL button's bit in the mouse mask, or 0        // queues the square wave (silence without audio)
+void WindowTone(int hz, int ms);        // queues the square wave (silence without audio)
+void WindowSetTitle(const char *title);
+int DosButtonMask(int sdlButton);       // an SDL button's bit in the mouse mask, or 0
 void WindowShutdown();                  // at the exit: closes the window and the audio
 bool WindowOpen();

@@ -156,6 +156,13 @@ bool HaveScript()
     return headless.haveScript;
 }
 
+long NextScriptMillis()
+{
+    if (headless.next < headless.script.size())
+        return headless.script[headless.next].time;
+    return headless.haveScript && !headless.closed ? headless.endTime : -1;
+}
+
 void ResetHeadless()
 {
     headless = HeadlessState();

@@ -181,9 +181,13 @@ bool PlatformKeyAvailable()
     return false;
 }
 
+// Nothing but the key is awaited: every pass may sleep until input comes.
 uint16_t PlatformReadKey()
 {
-    while (!PlatformKeyAvailable()) {
+    for (;;) {
+        PlatformIdleFor(1000);
+        if (PlatformKeyAvailable())
+            break;
     }
     uint16_t key = typeAhead[typeAheadHead];
     typeAheadHead = (typeAheadHead + 1) % TYPE_AHEAD;

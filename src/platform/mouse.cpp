@@ -51,6 +51,12 @@ void MouseSetTarget(int x, int y)
     mouse.targetY = y;
 }
 
+bool MouseWaiting()
+{
+    return mouse.countX || mouse.countY || mouse.targetPending || mouse.pressLatched ||
+           mouse.buttons != mouse.reportedButtons;
+}
+
 void ResetMouse()
 {
     mouse = MouseState();

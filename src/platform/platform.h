@@ -24,6 +24,17 @@ void PlatformSetPointerCounts(PointerCountsFunction function);
 long PlatformSeconds();                     // whole seconds
 long PlatformMillis();                      // milliseconds, for the trace and timings
 void PlatformDelay(int ms);
+// A wait that polls for input says, once a pass, how long it may sleep before its own
+// clock-driven work is due (0: it has work now); of several calls before the sleep the
+// shortest holds. The next poll that finds no input then blocks for at most ms, waking
+// at once for input, for the next script command and when the whole seconds of the
+// clock move on. Polls without this nap only briefly, so that work that polls for
+// Escape is never slowed down.
+void PlatformIdleFor(int ms);
+
+// The window's title: "NAME - Lumorama", or "Lumorama" for no name. Written to the
+// trace as "title TEXT" when it changes.
+void PlatformSetTitle(const char *name);
 
 // Speaker: a tone of hz for ms milliseconds (takes that long).
 void PlatformTone(int hz, int ms);

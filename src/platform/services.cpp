@@ -62,11 +62,7 @@ void PlatformDelay(int ms)
         long left = end - RealMillis();
         if (left <= 0)
             break;
-        int step = left < 5 ? int(left) : 5;
-        if (WindowOpen())
-            WindowSleep(step);
-        else
-            usleep(useconds_t(step) * 1000);
+        DriverWait(int(left));
     }
 }
 

@@ -5,27 +5,44 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/driver.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
 
-// 17 ms a frame: at most 60 presents a second.
-enum { FRAME_MS = 17, AUDIO_RATE = 22050, TONE_VOLUME = 3000 };
+// 17 ms a frame: at most 60 presents a second. An audio device that has played
+// nothing for a while is closed again: its thread would otherwise wake many times a
+// second while the program idles. Where the window manager does not tell the size of
+// its decorations, this much room is left for them.
+enum { FRAME_MS = 17, AUDIO_RATE = 22050, TONE_VOLUME = 3000, AUDIO_LINGER_MS = 2000,
+       DECORATION_TOP = 32, DECORATION_EDGE = 4 };
 
+// The picture goes to the window's own surface (shared-memory images on X11): nothing
+// to set up beyond the window, and a present converts and sends only the rows that
+// changed since the last one.
 struct WindowState {
     bool videoUp = false;
+    bool failureShown = false;
     SDL_Window *window = nullptr;
-    SDL_Renderer *renderer = nullptr;
-    SDL_Texture *texture = nullptr;
+    SDL_Surface *surface = nullptr;     // the window's; fetched again after a resize
+    SDL_Surface *staging = nullptr;     // 32-bit copy for surfaces of other depths
     int width = 0, height = 0;          // the mode's size
+    int scale = 1, left = 0, top = 0;   // where the picture sits in the window
+    std::vector<uint8_t> shownPixels;   // the framebuffer as last presented
+    uint8_t shownPalette[768] = {};
+    bool repaintAll = true;
     bool shown = false;
     bool dirty = false;
     Uint32 lastPresent = 0;
     bool swallowText = false;           // the key went in as a pair; drop its text
-    bool audioTried = false;
+    bool audioFailed = false;
     SDL_AudioDeviceID audio = 0;
+    Uint32 audioUntil = 0;              // when the last queued tone ends
+    std::string title = "Lumorama";
 };
 
 static WindowState win;
@@ -35,65 +52,103 @@ bool WindowOpen()
     return win.window && win.shown;
 }
 
-// The largest whole scale at which the mode fits the desktop.
+static void CannotOpen(const char *reason)
+{
+    if (!win.failureShown)
+        std::fprintf(stderr, "lumorama: cannot open the window: %s\n", reason);
+    win.failureShown = true;
+}
+
+static bool Set(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value && *value;
+}
+
+// Without a display SDL may still find a video driver (a console's), whose window
+// nobody sees; the program then fails at the start instead. A driver chosen with
+// SDL_VIDEODRIVER is taken as the user's choice.
+static bool DisplayToOpen()
+{
+    return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("SDL_VIDEODRIVER");
+}
+
+// The largest whole scale at which the mode and the window's decorations fit the
+// desktop's usable area.
 static int ScaleToFit(int width, int height)
 {
-    SDL_Rect desktop;
-    if (SDL_GetDisplayUsableBounds(0, &desktop) != 0)
+    int display = win.window ? SDL_GetWindowDisplayIndex(win.window) : 0;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(display > 0 ? display : 0, &usable) != 0)
         return 1;
-    int scale = desktop.w / width < desktop.h / height ? desktop.w / width : desktop.h / height;
+    int top = DECORATION_TOP, left = DECORATION_EDGE, bottom = DECORATION_EDGE,
+        right = DECORATION_EDGE;
+    int t = 0, l = 0, b = 0, r = 0;
+    if (win.window && SDL_GetWindowBordersSize(win.window, &t, &l, &b, &r) == 0 &&
+        t + l + b + r > 0) {
+        top = t, left = l, bottom = b, right = r;
+    }
+    int across = (usable.w - left - right) / width, down = (usable.h - top - bottom) / height;
+    int scale = across < down ? across : down;
     return scale > 1 ? scale : 1;
+}
+
+// The picture at the largest whole scale that fits the window, centred.
+static void Layout()
+{
+    int w = 0, h = 0;
+    SDL_GetWindowSize(win.window, &w, &h);
+    int across = w / win.width, down = h / win.height;
+    win.scale = across < down ? across : down;
+    if (win.scale < 1)
+        win.scale = 1;
+    win.left = (w - win.width * win.scale) / 2;
+    win.top = (h - win.height * win.scale) / 2;
+    win.surface = nullptr;
+    win.repaintAll = true;
+    win.dirty = true;
 }
 
 static bool CreateWindow(int width, int height)
 {
-    if (!win.window) {
-        win.window = SDL_CreateWindow("Lumorama", SDL_WINDOWPOS_CENTERED,
-                                      SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN);
-        if (!win.window)
-            return false;
-        win.renderer = SDL_CreateRenderer(win.window, -1, 0);
-        if (!win.renderer)
-            return false;
-    }
-    return true;
+    if (win.window)
+        return true;
+    win.window = SDL_CreateWindow(win.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, width, height,
+                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    return win.window != nullptr;
 }
 
 bool WindowEnterMode(int width, int height)
 {
     if (!win.videoUp) {
+        if (!DisplayToOpen()) {
+            CannotOpen("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+            return false;
+        }
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            std::fprintf(stderr, "lumorama: cannot open the window: %s\n", SDL_GetError());
+            CannotOpen(SDL_GetError());
             return false;
         }
         win.videoUp = true;
     }
     int scale = ScaleToFit(width, height);
     if (!CreateWindow(width * scale, height * scale)) {
-        std::fprintf(stderr, "lumorama: cannot open the window: %s\n", SDL_GetError());
+        CannotOpen(SDL_GetError());
         return false;
     }
-    if (!win.texture || width != win.width || height != win.height) {
-        if (win.texture)
-            SDL_DestroyTexture(win.texture);
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                        SDL_TEXTUREACCESS_STREAMING, width, height);
-        if (!win.texture) {
-            std::fprintf(stderr, "lumorama: cannot open the window: %s\n", SDL_GetError());
-            return false;
-        }
-        win.width = width;
-        win.height = height;
-    }
+    win.width = width;
+    win.height = height;
+    win.shownPixels.assign(size_t(width) * height, 0);
+    SDL_SetWindowMinimumSize(win.window, width, height);
     SDL_SetWindowSize(win.window, width * scale, height * scale);
     SDL_SetWindowPosition(win.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     SDL_ShowWindow(win.window);
     SDL_RaiseWindow(win.window);
     SDL_StartTextInput();
+    Layout();
     win.shown = true;
-    win.dirty = true;
     win.lastPresent = SDL_GetTicks() - FRAME_MS;
     return true;
 }
@@ -109,6 +164,13 @@ void WindowLeave()
     win.shown = false;
 }
 
+void WindowSetTitle(const char *title)
+{
+    win.title = title;
+    if (win.window)
+        SDL_SetWindowTitle(win.window, title);
+}
+
 static void Present();
 
 // Long drawing without input polls (a foreground decode) still shows as it goes, at
@@ -120,31 +182,81 @@ void WindowFrameChanged()
         Present();
 }
 
+// One row of the mode through the palette, repeated to the scale, into the surface.
+static void ConvertRow(SDL_Surface *target, int y, const uint8_t *source, const Uint32 *colours)
+{
+    int scale = win.scale;
+    uint8_t *first = static_cast<uint8_t *>(target->pixels) + size_t(win.top + y * scale) *
+                     target->pitch + size_t(win.left) * 4;
+    Uint32 *out = reinterpret_cast<Uint32 *>(first);
+    for (int x = 0; x < win.width; x++)
+        for (int i = 0; i < scale; i++)
+            *out++ = colours[source[x]];
+    for (int i = 1; i < scale; i++)
+        std::memcpy(first + size_t(i) * target->pitch, first, size_t(win.width) * scale * 4);
+}
+
+// The surface to draw into, 32 bits a pixel: the window's, or the staging copy.
+static SDL_Surface *DrawingSurface()
+{
+    if (!win.surface) {
+        win.surface = SDL_GetWindowSurface(win.window);
+        if (!win.surface)
+            return nullptr;
+        if (win.staging)
+            SDL_FreeSurface(win.staging);
+        win.staging = nullptr;
+        if (win.surface->format->BytesPerPixel != 4)
+            win.staging = SDL_CreateRGBSurfaceWithFormat(0, win.surface->w, win.surface->h, 32,
+                                                         SDL_PIXELFORMAT_XRGB8888);
+    }
+    return win.staging ? win.staging : win.surface;
+}
+
 static void Present()
 {
     const uint8_t *pixels = GraphicsPixels(), *palette = GraphicsPalette();
     // The kernel's framebuffer must be the mode the window was made for.
     if (!pixels || !palette || getmaxx() + 1 != win.width || getmaxy() + 1 != win.height)
         return;
+    SDL_Surface *target = DrawingSurface();
+    if (!target || target->w < win.width * win.scale || target->h < win.height * win.scale)
+        return;
     Uint32 colours[256];
     for (int i = 0; i < 256; i++) {
-        Uint32 r = palette[3 * i] & 63, g = palette[3 * i + 1] & 63, b = palette[3 * i + 2] & 63;
-        colours[i] = 0xFF000000u | (r * 255 / 63) << 16 | (g * 255 / 63) << 8 | (b * 255 / 63);
+        Uint8 r = palette[3 * i] & 63, g = palette[3 * i + 1] & 63, b = palette[3 * i + 2] & 63;
+        colours[i] = SDL_MapRGB(target->format, Uint8(r * 255 / 63), Uint8(g * 255 / 63),
+                                Uint8(b * 255 / 63));
     }
-    void *target;
-    int pitch;
-    if (SDL_LockTexture(win.texture, nullptr, &target, &pitch) != 0)
+    // A palette change recolours the whole screen at once, as on the card.
+    bool all = win.repaintAll || std::memcmp(win.shownPalette, palette, 768) != 0;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
         return;
+    if (win.repaintAll)
+        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    int firstRow = win.height, lastRow = -1;
     for (int y = 0; y < win.height; y++) {
-        Uint32 *row = reinterpret_cast<Uint32 *>(static_cast<uint8_t *>(target) + y * pitch);
         const uint8_t *source = pixels + size_t(y) * win.width;
-        for (int x = 0; x < win.width; x++)
-            row[x] = colours[source[x]];
+        uint8_t *shown = win.shownPixels.data() + size_t(y) * win.width;
+        if (!all && std::memcmp(shown, source, size_t(win.width)) == 0)
+            continue;
+        std::memcpy(shown, source, size_t(win.width));
+        ConvertRow(target, y, source, colours);
+        firstRow = y < firstRow ? y : firstRow;
+        lastRow = y;
     }
-    SDL_UnlockTexture(win.texture);
-    SDL_RenderClear(win.renderer);
-    SDL_RenderCopy(win.renderer, win.texture, nullptr, nullptr);
-    SDL_RenderPresent(win.renderer);
+    if (SDL_MUSTLOCK(target))
+        SDL_UnlockSurface(target);
+    std::memcpy(win.shownPalette, palette, 768);
+    SDL_Rect band = {0, win.top + firstRow * win.scale, target->w,
+                     (lastRow - firstRow + 1) * win.scale};
+    if (win.repaintAll)
+        band = {0, 0, target->w, target->h};
+    if (win.staging)
+        SDL_BlitSurface(win.staging, &band, win.surface, &band);
+    if (lastRow >= 0 || win.repaintAll)
+        SDL_UpdateWindowSurfaceRects(win.window, &band, 1);
+    win.repaintAll = false;
     win.dirty = false;
     win.lastPresent = SDL_GetTicks();
 }
@@ -187,8 +299,12 @@ static void HandleEvent(const SDL_Event &event)
             SDL_SetRelativeMouseMode(SDL_TRUE);
         else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
             SDL_SetRelativeMouseMode(SDL_FALSE);
-        else
+        else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            Layout();
+        else {
+            win.repaintAll = true;
             win.dirty = true;
+        }
         break;
     case SDL_KEYDOWN:
         HandleKey(event.key);
@@ -221,19 +337,30 @@ void WindowPoll()
         Present();
 }
 
+static void CloseIdleAudio();
+
 void WindowSleep(int ms)
 {
-    // Wake for an event, or in time for the next frame when one is waiting.
-    if (win.dirty && ms > FRAME_MS)
-        ms = FRAME_MS;
-    SDL_WaitEventTimeout(nullptr, ms);
+    // What was drawn shows before the program sleeps, or in time for the next frame.
+    if (win.dirty && WindowOpen()) {
+        Uint32 since = SDL_GetTicks() - win.lastPresent;
+        if (since >= FRAME_MS)
+            Present();
+        else if (ms > int(FRAME_MS - since))
+            ms = int(FRAME_MS - since);
+    }
+    CloseIdleAudio();
+    if (win.audio) {
+        int close = int(win.audioUntil + AUDIO_LINGER_MS - SDL_GetTicks()) + 1;
+        ms = close > 0 && close < ms ? close : ms;
+    }
+    SDL_WaitEventTimeout(nullptr, ms > 0 ? ms : 0);
 }
 
 static bool OpenAudio()
 {
-    if (win.audioTried)
+    if (win.audio || win.audioFailed)
         return win.audio != 0;
-    win.audioTried = true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // On a machine without a sound card the audio libraries complain on stderr; the
     // viewer then simply plays its tones as silence, so their words are kept away.
@@ -246,7 +373,7 @@ static bool OpenAudio()
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = 512;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+    if (SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
         win.audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (savedStderr >= 0 && quiet >= 0)
         dup2(savedStderr, 2);
@@ -254,9 +381,20 @@ static bool OpenAudio()
         close(quiet);
     if (savedStderr >= 0)
         close(savedStderr);
+    win.audioFailed = win.audio == 0;
     if (win.audio)
         SDL_PauseAudioDevice(win.audio, 0);
     return win.audio != 0;
+}
+
+// The device goes once its last tone has played and a while has passed without one.
+static void CloseIdleAudio()
+{
+    if (win.audio && SDL_GetQueuedAudioSize(win.audio) == 0 &&
+        int(SDL_GetTicks() - win.audioUntil) >= AUDIO_LINGER_MS) {
+        SDL_CloseAudioDevice(win.audio);
+        win.audio = 0;
+    }
 }
 
 void WindowTone(int hz, int ms)
@@ -267,6 +405,7 @@ void WindowTone(int hz, int ms)
     for (size_t i = 0; i < wave.size(); i++)
         wave[i] = (i * 2 * hz / AUDIO_RATE) % 2 ? TONE_VOLUME : -TONE_VOLUME;
     SDL_QueueAudio(win.audio, wave.data(), Uint32(wave.size() * sizeof(Sint16)));
+    win.audioUntil = SDL_GetTicks() + Uint32(ms);
 }
 
 // At the exit: the window and the audio device are closed. SDL_Quit is left out on
@@ -276,10 +415,8 @@ void WindowShutdown()
 {
     if (win.audio)
         SDL_CloseAudioDevice(win.audio);
-    if (win.texture)
-        SDL_DestroyTexture(win.texture);
-    if (win.renderer)
-        SDL_DestroyRenderer(win.renderer);
+    if (win.staging)
+        SDL_FreeSurface(win.staging);
     if (win.window)
         SDL_DestroyWindow(win.window);
     win = WindowState();

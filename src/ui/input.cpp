@@ -215,6 +215,9 @@ int WaitForInput(int *x, int *y, int button)
             lastKey = ReadKey();
         if (lastKey != 0)
             break;
+        // The next pass may sleep: the idle work reads whole seconds, which wake the
+        // sleep, and work that has more to do at once says so (PlatformIdleFor(0)).
+        PlatformIdleFor(1000);
         if (idleEveryPass)
             idleEveryPass();
         if (idleWhenStill && PlatformSeconds() - lastMove > IDLE_STILL_SECONDS) {

@@ -435,13 +435,20 @@ static bool WaitForPass(bool *slideShowFirst, int *x, int *y)
         }
         return true;
     }
+    PlatformIdleFor(1000);
     if (!KeyAvailable())
         return false;
     lastKey = ReadKey();
     return lastKey != 0;
 }
 
-static void Autoload() { AutoloadStep(); }
+// While the autoloader stays on it has a block to decode on the next pass.
+static void Autoload()
+{
+    AutoloadStep();
+    if (settings.autoload)
+        PlatformIdleFor(0);
+}
 
 void RunCommandLoop()
 {

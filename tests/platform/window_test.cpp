@@ -210,11 +210,12 @@ TEST(WindowDriver, ShowsTheHeadlessPictureAtTheLargestScaleAndTakesKeys)
     std::string id = FindXWindow("Lumorama");
     ASSERT_FALSE(id.empty());
 
-    // 320x200 at scale 4 fills the 1280 x 1024 screen's width.
+    // 320x200 on the 1280 x 1024 screen: scale 4 would leave no room for the window's
+    // decorations, so it is 3.
     Geometry g = WindowGeometry(id);
-    EXPECT_EQ(g.width, 1280);
-    EXPECT_EQ(g.height, 800);
-    EXPECT_EQ(SettledMismatches(id, small, 4, dir + "/window-320.ppm"), 0);
+    EXPECT_EQ(g.width, 960);
+    EXPECT_EQ(g.height, 600);
+    EXPECT_EQ(SettledMismatches(id, small, 3, dir + "/window-320.ppm"), 0);
 
     // The mode switch resizes the window: 1024x768 fits only at scale 1.
     Capture("xdotool windowfocus --sync " + id + " key m");

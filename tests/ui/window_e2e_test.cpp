@@ -36,7 +36,7 @@ struct XServer {
             dup2(null, 1);
             dup2(null, 2);
             std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
                    "-nolisten", "tcp", static_cast<char *>(nullptr));
             _exit(127);
         }
@@ -129,7 +129,7 @@ TEST_F(WindowRun, KeysWorkAndAClickOnExitEndsTheProgram)
     Capture("xdotool key u");
     EXPECT_TRUE(WaitForTraceLine(viewer, "message Zoom at 2", 5000));
 
-    // 640 x 480 at scale 2 in a 1280 x 1024 screen: the picture and the panel show.
+    // 640 x 480 at scale 2 in a 1600 x 1200 screen: the picture and the panel show.
     Rgb screen;
     ASSERT_TRUE(Screenshot(screen));
     std::istringstream geometry(Capture("xdotool getwindowgeometry --shell " + id));
