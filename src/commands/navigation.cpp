@@ -27,6 +27,11 @@ const char *ShownName(int index)
     return slash ? slash + 1 : name;
 }
 
+void ShowCurrentTitle()
+{
+    PlatformSetTitle(imageTable.count > 0 ? ShownName(imageTable.current) : nullptr);
+}
+
 static void ShowImageNumber(int index)
 {
     char text[32];
@@ -225,6 +230,7 @@ static bool ShowSlide(int &i)
         return false;
     t.previous = t.current;
     t.current = i;
+    ShowCurrentTitle();
     int x, y;
     if (PointerButtons(&x, &y, 1) != 0)
         return false;

@@ -17,3 +17,4 @@ int AutoloadStep();                         // 1 when a background load finished
 int FinishAutoload();
 void ToggleAutoload();
 const char *ShownName(int index);           // the name after its last '/'
+void ShowCurrentTitle();                    // the window's title names the current entry

@@ -458,6 +458,7 @@ void RunCommandLoop()
     bool slideShowFirst = settings.startSlideShow;
     int x = 0, y = 0;
     while (!leaving) {
+        ShowCurrentTitle();
         clearView = 0;
         lastKey = 0;
         lastError = ERR_NONE;

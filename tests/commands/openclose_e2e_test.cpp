@@ -131,3 +131,20 @@ TEST_F(ViewerRun, CancelledOpenWithNoPictureShown)
     EXPECT_TRUE(InOrder(r, {"message Interlaced!", "prompt file : ", "message image 2"}))
         << TraceText(r);
 }
+
+// The window's title names the current file through Next, Previous, Open and Close.
+TEST_F(ViewerRun, TitleFollowsTheCurrentFile)
+{
+    Gifs({"a.gif", "b.gif", "new/c.gif"});
+    RunResult r = Run({"a.gif", "b.gif"}, "wait 1000\nkey n\nwait 1500\nkey b\nwait 1500\n" +
+                                              OpenScript("new/c.gif") +
+                                              "key c\nwait 1500\nkey c\nwait 1500\n");
+    std::vector<std::string> titles;
+    for (const std::string &line : r.trace)
+        if (line.rfind("title ", 0) == 0)
+            titles.push_back(line.substr(6));
+    std::vector<std::string> expected = {"a.gif - Lumorama", "b.gif - Lumorama",
+                                         "a.gif - Lumorama", "c.gif - Lumorama",
+                                         "b.gif - Lumorama", "a.gif - Lumorama"};
+    EXPECT_EQ(titles, expected) << TraceText(r);
+}

@@ -127,6 +127,7 @@ struct FailureCase {
     std::vector<std::string> configLines, driverLines, args;
     int status;
     std::string err;                    // "DIR" stands for the run's directory
+    std::vector<std::pair<std::string, std::string>> env = {};
 };
 
 class StartupFailure : public Viewer, public testing::WithParamInterface<FailureCase> {};
@@ -139,6 +140,7 @@ TEST_P(StartupFailure, ReportsAndExits)
     options.config = c.config;
     options.configLines = c.configLines;
     options.driverLines = c.driverLines;
+    options.env = c.env;
     for (std::string &line : options.configLines)
         for (size_t at; (at = line.find("DIR")) != std::string::npos;)
             line.replace(at, 3, dir);
@@ -168,7 +170,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, StartupFailure, testing::Values(
                 "resolution mumber 5 is not in 0..4\n"},
     FailureCase{"ResolutionText", true, {"resol = two"}, {}, {}, 255,
                 "resolution mumber `two' is not in 0..4\n"},
-    FailureCase{"NoGraphicsMode", true, {}, {"modes = 1,3"}, {"-2"}, 255, ""}),
+    FailureCase{"NoGraphicsMode", true, {}, {"modes = 1,3"}, {"-2"}, 255, ""},
+    // The window driver with no display to open: told once, no window waited on.
+    FailureCase{"WindowWithoutDisplay", true, {}, {"backend = window"}, {}, 255,
+                "lumorama: cannot open the window: no display (neither DISPLAY nor "
+                "WAYLAND_DISPLAY is set)\n",
+                {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}}),
     [](const testing::TestParamInfo<FailureCase> &info) { return info.param.name; });
 
 TEST_F(Viewer, UndecodableFirstFileIsLeftOut)
