@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -250,6 +251,48 @@ TEST(WindowDriver, ShowsTheHeadlessPictureAtTheLargestScaleAndTakesKeys)
     EXPECT_EQ(ReadLine(window), "interrupted");
     EXPECT_EQ(Finish(window), 0);
 
+    kill(xvfb.pid, SIGTERM);
+    Finish(xvfb);
+    unsetenv("DISPLAY");
+    RemoveTree(dir);
+}
+
+// A program waiting for a key sleeps on the window's events: a key sent while it has
+// been idle for a while is read at once, not at its next wake-up. The time runs from
+// the moment xdotool has sent the key and left to the moment the key is reported.
+TEST(WindowDriver, KeySentWhileIdleIsReadAtOnce)
+{
+    for (const char *tool : {"Xvfb", "xdotool"})
+        if (!OnPath(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    std::string dir = MakeTempDir();
+    Child xvfb = Start({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
+                        "tcp"}, 3);
+    std::string display = ReadLine(xvfb);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    setenv("DISPLAY", (":" + display).c_str(), 1);
+    WriteFile(dir + "/DEMO.bgi", "backend = window\n");
+    Child window = Start({DemoPath(), dir, "2"});
+    EXPECT_EQ(ReadLine(window), "ready 640 480");
+    std::string id = FindXWindow("Lumorama");
+    ASSERT_FALSE(id.empty());
+    Capture("xdotool windowfocus --sync " + id);
+
+    std::vector<long> latencies;
+    for (int i = 0; i < 5; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        Capture("xdotool key x");
+        auto sent = std::chrono::steady_clock::now();
+        EXPECT_EQ(ReadLine(window), "key 120 45");
+        latencies.push_back(long(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - sent).count()));
+    }
+    std::sort(latencies.begin(), latencies.end());
+    EXPECT_LT(latencies[2], 20) << "median of five, the slowest " << latencies[4] << " ms";
+
+    Capture("xdotool key Escape");
+    EXPECT_EQ(ReadLine(window), "key 27 1");
+    EXPECT_EQ(Finish(window), 0);
     kill(xvfb.pid, SIGTERM);
     Finish(xvfb);
     unsetenv("DISPLAY");
