@@ -68,9 +68,63 @@ void MovePointer(int steps, int dx, int dy)
     Capture(command);
 }
 
+// The host pointer is captured: its motion moves the program's pointer, 0.853 and 0.48
+// pixels a count (at 640 x 480), whatever the window's size. Against the top left
+// first, then onto "Exit" at (607, 384), and a click.
+void ClickOnExit()
+{
+    MovePointer(40, -40, -40);
+    MovePointer(17, 40, 40);
+    MovePointer(1, 32, 40);
+    MovePointer(2, 0, 40);
+    MovePointer(1, 0, 1);
+    usleep(300 * 1000);
+    Capture("xdotool mousedown 1");
+    usleep(150 * 1000);
+    Capture("xdotool mouseup 1");
+}
+
 bool Screenshot(Rgb &image)
 {
     return ReadPpm(Capture("import -window root -depth 8 ppm:-"), image);
+}
+
+// The window's top left corner on the screen.
+void WindowOrigin(const std::string &id, int *left, int *top)
+{
+    std::istringstream geometry(Capture("xdotool getwindowgeometry --shell " + id));
+    for (std::string line; std::getline(geometry, line);) {
+        if (line.rfind("X=", 0) == 0) *left = std::atoi(line.c_str() + 2);
+        if (line.rfind("Y=", 0) == 0) *top = std::atoi(line.c_str() + 2);
+    }
+}
+
+bool SamePixel(const Rgb &a, int ax, int ay, const Rgb &b, int bx, int by)
+{
+    return std::memcmp(&a.data[(size_t(ay) * a.width + ax) * 3],
+                       &b.data[(size_t(by) * b.width + bx) * 3], 3) == 0;
+}
+
+// Pixels of the 640 x 480 screen shown at scale at (left, top) in shot that differ from
+// the same screen shown at scale 2 at (left2, top2) in reference, or black edges that
+// are not black.
+long Differences(const Rgb &shot, int left, int top, int scale, int windowWidth,
+                 int windowHeight, const Rgb &reference, int left2, int top2)
+{
+    long wrong = 0;
+    for (int y = 0; y < 480 * scale; y++)
+        for (int x = 0; x < 640 * scale; x++)
+            wrong += !SamePixel(shot, left + x, top + y, reference, left2 + x / scale * 2,
+                                top2 + y / scale * 2);
+    int offsetX = (windowWidth - 640 * scale) / 2, offsetY = (windowHeight - 480 * scale) / 2;
+    for (int y = 0; y < windowHeight; y++)
+        for (int x = 0; x < windowWidth; x++) {
+            bool inside = x >= offsetX && x < offsetX + 640 * scale && y >= offsetY &&
+                          y < offsetY + 480 * scale;
+            if (!inside)
+                wrong += shot.Sum(left - offsetX + x, top - offsetY + y) != 0;
+        }
+    return wrong;
 }
 
 class WindowRun : public ::testing::Test {
@@ -132,33 +186,57 @@ TEST_F(WindowRun, KeysWorkAndAClickOnExitEndsTheProgram)
     // 640 x 480 at scale 2 in a 1600 x 1200 screen: the picture and the panel show.
     Rgb screen;
     ASSERT_TRUE(Screenshot(screen));
-    std::istringstream geometry(Capture("xdotool getwindowgeometry --shell " + id));
     int left = 0, top = 0;
-    for (std::string line; std::getline(geometry, line);) {
-        if (line.rfind("X=", 0) == 0) left = std::atoi(line.c_str() + 2);
-        if (line.rfind("Y=", 0) == 0) top = std::atoi(line.c_str() + 2);
-    }
+    WindowOrigin(id, &left, &top);
     EXPECT_GT(screen.Sum(left + 2 * 524, top + 2 * 200), 300) << "the panel's frame";
     EXPECT_GT(screen.Sum(left + 2 * 607, top + 2 * 385), 300) << "the Exit button";
     EXPECT_GT(screen.Sum(left + 2 * 60, top + 2 * 80), 0) << "the picture";
     EXPECT_EQ(screen.Sum(left + 2 * 400, top + 2 * 300), 0) << "beside the picture";
 
-    // The host pointer is captured: its motion moves the program's pointer, 0.853 and
-    // 0.48 pixels a count. Against the top left first, then onto "Exit" at (607, 384).
-    MovePointer(40, -40, -40);
-    MovePointer(17, 40, 40);
-    MovePointer(1, 32, 40);
-    MovePointer(2, 0, 40);
-    MovePointer(1, 0, 1);
-    usleep(300 * 1000);
-    Capture("xdotool mousedown 1");
-    usleep(150 * 1000);
-    Capture("xdotool mouseup 1");
+    ClickOnExit();
     RunResult r = FinishViewer(viewer, 10000);
     EXPECT_EQ(r.status, 0) << TraceText(r);
     EXPECT_GE(TraceFind(r, "exit 0"), 0) << TraceText(r);
     EXPECT_EQ(TraceFind(r, "message Exit, sure?"), -1) << TraceText(r);
     EXPECT_EQ(r.out.find("Interrupted!"), std::string::npos) << TraceText(r);
+}
+
+// The user resizes the window: the picture takes the largest whole scale that fits,
+// centred on black, pixel for pixel the picture at scale 2; the pointer keeps working.
+TEST_F(WindowRun, ResizedWindowShowsThePictureWholeCentredAndThePointerWorks)
+{
+    ViewerProcess viewer = Start();
+    ASSERT_TRUE(WaitForTraceLine(viewer, "beep 2", 15000));
+    std::string id = Window();
+    ASSERT_FALSE(id.empty());
+    usleep(300 * 1000);
+    Rgb reference;
+    ASSERT_TRUE(Screenshot(reference));
+    int left2 = 0, top2 = 0;
+    WindowOrigin(id, &left2, &top2);
+
+    struct Size { int width, height, scale; };
+    for (Size size : {Size{700, 600, 1}, Size{1400, 1100, 2}, Size{641, 481, 1}}) {
+        Capture("xdotool windowsize --sync " + id + " " + std::to_string(size.width) + " " +
+                std::to_string(size.height));
+        long wrong = -1;
+        for (int attempt = 0; attempt < 20 && wrong != 0; attempt++) {
+            usleep(100 * 1000);
+            Rgb shot;
+            int left = 0, top = 0;
+            WindowOrigin(id, &left, &top);
+            if (!Screenshot(shot))
+                continue;
+            wrong = Differences(shot, left + (size.width - 640 * size.scale) / 2,
+                                top + (size.height - 480 * size.scale) / 2, size.scale,
+                                size.width, size.height, reference, left2, top2);
+        }
+        EXPECT_EQ(wrong, 0) << size.width << " x " << size.height;
+    }
+    ClickOnExit();
+    RunResult r = FinishViewer(viewer, 10000);
+    EXPECT_EQ(r.status, 0) << TraceText(r);
+    EXPECT_GE(TraceFind(r, "exit 0"), 0) << TraceText(r);
 }
 
 TEST_F(WindowRun, CtrlCTakesTheInterruptPath)
