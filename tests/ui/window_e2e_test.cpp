@@ -99,8 +99,15 @@ void WindowOrigin(const std::string &id, int *left, int *top)
     }
 }
 
+bool OnScreen(const Rgb &image, int x, int y)
+{
+    return x >= 0 && y >= 0 && x < image.width && y < image.height;
+}
+
 bool SamePixel(const Rgb &a, int ax, int ay, const Rgb &b, int bx, int by)
 {
+    if (!OnScreen(a, ax, ay) || !OnScreen(b, bx, by))
+        return false;
     return std::memcmp(&a.data[(size_t(ay) * a.width + ax) * 3],
                        &b.data[(size_t(by) * b.width + bx) * 3], 3) == 0;
 }
@@ -121,8 +128,9 @@ long Differences(const Rgb &shot, int left, int top, int scale, int windowWidth,
         for (int x = 0; x < windowWidth; x++) {
             bool inside = x >= offsetX && x < offsetX + 640 * scale && y >= offsetY &&
                           y < offsetY + 480 * scale;
+            int sx = left - offsetX + x, sy = top - offsetY + y;
             if (!inside)
-                wrong += shot.Sum(left - offsetX + x, top - offsetY + y) != 0;
+                wrong += !OnScreen(shot, sx, sy) || shot.Sum(sx, sy) != 0;
         }
     return wrong;
 }
@@ -217,7 +225,7 @@ TEST_F(WindowRun, ResizedWindowShowsThePictureWholeCentredAndThePointerWorks)
 
     struct Size { int width, height, scale; };
     for (Size size : {Size{700, 600, 1}, Size{1400, 1100, 2}, Size{641, 481, 1}}) {
-        Capture("xdotool windowsize --sync " + id + " " + std::to_string(size.width) + " " +
+        Capture("xdotool windowmove --sync " + id + " 0 0 windowsize --sync " + id + " " + std::to_string(size.width) + " " +
                 std::to_string(size.height));
         long wrong = -1;
         for (int attempt = 0; attempt < 20 && wrong != 0; attempt++) {
