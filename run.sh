@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the viewer and runs it on the given files, or on sample images it makes.
+# File arguments are taken from the directory the user stands in: nothing here
+# changes the current directory.
 set -euo pipefail
-cd "$(dirname "$0")"
-scripts/deps.sh
-cmake -S . -B build -DLUMORAMA_BENCH=OFF >/dev/null
-cmake --build build -j"$(nproc)" --target lumorama make_samples
+here="$(cd "$(dirname "$0")" && pwd)"
+"$here/scripts/deps.sh"
+cmake -S "$here" -B "$here/build" -DLUMORAMA_BENCH=OFF >/dev/null
+cmake --build "$here/build" -j"$(nproc)" --target lumorama make_samples
 if [ $# -eq 0 ]; then
-    mkdir -p build/samples
-    build/make_samples build/samples
-    set -- build/samples/*.gif
+    mkdir -p "$here/build/samples"
+    "$here/build/make_samples" "$here/build/samples"
+    set -- "$here"/build/samples/*.gif
 fi
-exec build/lumorama "$@"
+exec "$here/build/lumorama" "$@"

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libgif-dev libsdl2-dev hershey-fonts-data
           libgtest-dev libgmock-dev libbenchmark-dev)
 if [ "${1:-}" = "--test" ]; then
-    packages+=(xvfb xdotool x11-apps imagemagick clang libclang-rt-14-dev)
+    packages+=(xvfb xdotool x11-apps imagemagick clang libclang-rt-14-dev desktop-file-utils)
 fi
 missing=()
 for p in "${packages[@]}"; do

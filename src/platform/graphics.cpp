@@ -799,6 +799,16 @@ int textheight(const char *text)
     return FontTextHeight(graphics.font, graphics.charSize);
 }
 
+int textriseabove(void)
+{
+    return FontRiseAbove(graphics.font, graphics.charSize);
+}
+
+int textdropbelow(void)
+{
+    return FontDropBelow(graphics.font, graphics.charSize);
+}
+
 void outtext(const char *text)
 {
     PlatformCheckInterrupt();

@@ -63,6 +63,10 @@ int textwidth(const char *text);
 int textheight(const char *text);
 void outtext(const char *text);         // moves the current position past the text
 void outtextxy(int x, int y, const char *text);
+// Rows the current font's strokes may reach above a text's origin and below its last
+// capital row (ascenders, brackets, descenders), so that a caller can clear all of it.
+int textriseabove(void);
+int textdropbelow(void);
 
 // For tests and snapshots: the current mode's pixels (width x height bytes) and the
 // 256 x 3 palette registers.

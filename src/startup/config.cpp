@@ -112,6 +112,9 @@ static bool ApplyLine(const std::string &line, const std::string &path, bool &re
         if (value.size() > 1 && value.back() == '/')
             value.pop_back();
         settings.bufferDirectory = value;
+    } else if (strcasecmp(k, "interlaced") == 0) {
+        if (strcasecmp(value.c_str(), "yes") == 0)
+            settings.interlaced = true;
     } else if (strcasecmp(k, "greeting") == 0) {
         if (value == "no")
             settings.greeting = false;

@@ -23,6 +23,7 @@ struct Settings {
     std::string homeDirectory;
     uint8_t pointerSensitivity = 2;
     bool showCoordinates = true;
+    bool interlaced = false;                // decode interlaced files instead of refusing them
 };
 
 extern Settings settings;

@@ -27,8 +27,9 @@ struct LoaderState {
     bool background = false;                // started in the background: draws nothing
     GifFileType *gif = nullptr;
     ImageRecord *record = nullptr;
-    int rowsDone = 0;
+    int rowsDone = 0;                       // rows decoded, in the file's order
     int screenRow = 0;
+    int steps = 0;                          // blocks' worth of rows decoded so far
 };
 
 static LoaderState loader;
@@ -99,7 +100,7 @@ static HeaderResult TakeImage(const char *name)
     GifFileType *gif = loader.gif;
     ImageRecord *record = loader.record;
     const GifImageDesc &desc = gif->Image;
-    if (desc.Interlace) {
+    if (desc.Interlace && !settings.interlaced) {
         CloseGif();
         ReleaseImage(record);
         loader = LoaderState();
@@ -141,6 +142,7 @@ static HeaderResult TakeImage(const char *name)
     loader.idle = false;
     loader.rowsDone = 0;
     loader.screenRow = 0;
+    loader.steps = 0;
     return HEADER_READY;
 }
 
@@ -172,6 +174,78 @@ static HeaderResult ReadHeader(const char *name)
     }
 }
 
+// Interlaced files hold their rows in four passes: every 8th row from row 0, every 8th
+// from row 4, every 4th from row 2, every 2nd from row 1. The display row of the n-th
+// row in the file:
+static int InterlacedRow(int n, int height)
+{
+    const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; pass++) {
+        int rows = height > start[pass] ? (height - start[pass] + step[pass] - 1) / step[pass] : 0;
+        if (n < rows)
+            return start[pass] + n * step[pass];
+        n -= rows;
+    }
+    return height - 1;
+}
+
+// The rows of an interlaced file land all over the image, so its blocks are all
+// taken from the row store before the first row is decoded.
+static bool AllocateAllBlocks(ImageRecord *record)
+{
+    int count = BlockCount(record->width, record->height);
+    if (count > MAX_BLOCKS)
+        return false;
+    for (int k = 0; k < count; k++) {
+        int bytes = RowsInBlock(record->width, record->height, k) * record->width;
+        int handle = AllocBuf(unsigned(bytes), settings.storageKind);
+        if (handle <= 0)
+            return false;
+        record->blocks[record->blockCount++] = int16_t(handle);
+    }
+    return true;
+}
+
+static void Translate(ImageRecord *record, uint8_t *pixels, int count)
+{
+    if (record->compressed)
+        for (int i = 0; i < count; i++)
+            pixels[i] = colourTranslation[pixels[i]];
+}
+
+// One block's worth of rows of an interlaced file: each row goes to its place in its
+// block and, in the foreground, to its row of the view.
+static bool InterlacedStep()
+{
+    ImageRecord *record = loader.record;
+    if (loader.steps == 0 && !AllocateAllBlocks(record)) {
+        Fail(ERR_ALLOC, false);
+        return false;
+    }
+    int width = record->width, perBlock = RowsPerBlock(width, record->height);
+    int rows = RowsInBlock(width, record->height, loader.steps);
+    if (DGifGetLine(loader.gif, lineBuffer, rows * width) != GIF_OK) {
+        Fail(ERR_MISC, true);
+        return false;
+    }
+    Translate(record, lineBuffer, rows * width);
+    for (int i = 0; i < rows; i++) {
+        uint8_t *row = lineBuffer + i * width;
+        int y = InterlacedRow(loader.rowsDone + i, record->height);
+        if (WriteBuf(record->blocks[y / perBlock], row, uint32_t(y % perBlock) * width,
+                     unsigned(width)) != width) {
+            diskFull = true;
+            Fail(ERR_WRITE, false);
+            return false;
+        }
+        if (!loader.background && y <= viewLastRow)
+            DrawPixelRow(viewLeft, viewTop + y, row, viewWidth);
+    }
+    loader.rowsDone += rows;
+    loader.steps++;
+    return true;
+}
+
 static void DrawBlock(int rows, int width)
 {
     for (int i = 0; i < rows && loader.screenRow <= viewLastRow; i++, loader.screenRow++)
@@ -196,9 +270,7 @@ static bool BlockStep()
         return false;
     }
     record->blocks[record->blockCount++] = int16_t(handle);
-    if (record->compressed)
-        for (int i = 0; i < bytes; i++)
-            lineBuffer[i] = colourTranslation[lineBuffer[i]];
+    Translate(record, lineBuffer, bytes);
     if (WriteBuf(handle, lineBuffer, 0, unsigned(bytes)) != bytes) {
         diskFull = true;
         Fail(ERR_WRITE, false);
@@ -222,8 +294,9 @@ static ImageRecord *Finish()
 
 static ImageRecord *ContinueLoad(int background)
 {
+    bool interlaced = loader.gif->Image.Interlace;
     do {
-        if (!BlockStep())
+        if (!(interlaced ? InterlacedStep() : BlockStep()))
             return nullptr;
         if (loader.rowsDone >= loader.record->height)
             return Finish();

@@ -36,6 +36,7 @@ void Unchanged(const ConfigResult &r)
     EXPECT_EQ(settings.storageKind, defaults.storageKind);
     EXPECT_EQ(settings.compressColourTable, defaults.compressColourTable);
     EXPECT_EQ(settings.greeting, defaults.greeting);
+    EXPECT_FALSE(settings.interlaced);
     EXPECT_EQ(settings.bufferDirectory, defaults.bufferDirectory);
 }
 
@@ -75,6 +76,10 @@ const ConfigCase cases[] = {
      [](const ConfigResult &) { EXPECT_TRUE(settings.quickStart); }},
     {"QuickstartOtherValue", "quickstart = y\n", 0, "",
      [](const ConfigResult &) { EXPECT_FALSE(settings.quickStart); }},
+    {"InterlacedAnyCase", "Interlaced = YES\n", 0, "",
+     [](const ConfigResult &) { EXPECT_TRUE(settings.interlaced); }},
+    {"InterlacedOtherValue", "interlaced = no\ninterlaced = 1\n", 0, "",
+     [](const ConfigResult &) { EXPECT_FALSE(settings.interlaced); }},
     {"BufpathTrailingSlash", "bufpath = /var/tmp/buf/\n", 0, "",
      [](const ConfigResult &) { EXPECT_EQ(settings.bufferDirectory, "/var/tmp/buf"); }},
     {"BufpathOneSlashOnly", "bufpath=buf//\n", 0, "",

@@ -19,6 +19,17 @@ static ColorMapObject *MakeMap(const std::vector<uint8_t> &rgb, int bits)
     return map;
 }
 
+// The rows in the order the file holds them: an interlaced file by its four passes.
+static std::vector<int> RowOrder(int height, bool interlaced)
+{
+    std::vector<int> rows;
+    const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < (interlaced ? 4 : 1); pass++)
+        for (int y = interlaced ? start[pass] : 0; y < height; y += interlaced ? step[pass] : 1)
+            rows.push_back(y);
+    return rows;
+}
+
 bool WriteTestGif(const std::string &path, const TestGif &gif)
 {
     int error = 0;
@@ -34,7 +45,9 @@ bool WriteTestGif(const std::string &path, const TestGif &gif)
     ok = ok && EGifPutImageDesc(out, 0, 0, gif.width, gif.height, gif.interlaced, local) == GIF_OK;
     int n = 1 << gif.bitsPerPixel;
     std::vector<GifPixelType> row(gif.width);
-    for (int y = 0; ok && y < gif.height; y++) {
+    for (int y : RowOrder(gif.height, gif.interlaced)) {
+        if (!ok)
+            break;
         for (int x = 0; x < gif.width; x++)
             row[x] = GifPixelType((gif.pixel ? gif.pixel(x, y) : x + y) % n);
         ok = EGifPutLine(out, row.data(), gif.width) == GIF_OK;

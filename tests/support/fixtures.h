@@ -10,7 +10,7 @@ struct TestGif {
     int bitsPerPixel = 4;                       // colour table of 2^bits entries
     std::vector<uint8_t> colours;               // rgb triples; missing ones are a grey ramp
     std::function<int(int x, int y)> pixel;     // default: (x + y) mod colours
-    bool interlaced = false;
+    bool interlaced = false;                    // rows stored by the four passes
     bool globalTable = true;
     std::vector<uint8_t> localColours;          // non-empty: a local table of the image
     bool comment = false;                       // a comment extension before the image

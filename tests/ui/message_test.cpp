@@ -41,6 +41,47 @@ TEST_F(UiTest, ShowMessageTracesWhatItDraws)
     EXPECT_EQ(Trace(), (std::vector<std::string>{"message Hello", "message "}));
 }
 
+// Pixels that differ between two screens within rows top .. bottom.
+static int Differences(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, int top,
+                       int bottom)
+{
+    int n = 0;
+    for (int y = top; y <= bottom; y++)
+        for (int x = 0; x < screenWidth; x++)
+            n += a[size_t(y) * screenWidth + x] != b[size_t(y) * screenWidth + x];
+    return n;
+}
+
+// Brackets, descenders, underscores and a text wider than the panel all reach beyond
+// the text height; none of them may leave a mark for the next message, and the strip
+// must not eat into the buttons or the frame.
+TEST_F(UiTest, EachMessageClearsAllThatTheOneBeforeDrew)
+{
+    const char *const sequence[] = {"Core avail 123456789012K", "(3,19)", "17 (255,128,4)",
+                                    "gjpqy_[]{}|", "image 2"};
+    for (int mode = 0; mode < 5; mode++) {
+        OpenScreen(mode);
+        brightestColour = 7;
+        darkestColour = 8;
+        cleardevice();
+        DrawPanel();
+        std::vector<uint8_t> panel = Screen();
+        for (const char *text : sequence)
+            ShowMessage(text);
+        std::vector<uint8_t> after = Screen();
+
+        cleardevice();
+        DrawPanel();
+        ShowMessage("image 2");
+        std::vector<uint8_t> fresh = Screen();
+        EXPECT_EQ(Differences(after, fresh, 0, screenHeight - 1), 0) << "mode " << mode;
+        int lastButton = menuTable[MENU_ITEMS - 1].bottom;
+        EXPECT_EQ(Differences(panel, fresh, 0, lastButton + 1), 0) << "mode " << mode;
+        int bottom = panelTop + panelHeight;
+        EXPECT_EQ(Differences(panel, fresh, bottom, screenHeight - 1), 0) << "mode " << mode;
+    }
+}
+
 TEST_F(UiTest, BeepsTraceAndTakeTheirTime)
 {
     long start = PlatformMillis();

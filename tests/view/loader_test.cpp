@@ -157,6 +157,68 @@ TEST_F(LoaderTest, InterlacedIsRefusedWithoutAnErrorCode)
     EXPECT_EQ(TraceLines("beep 1"), 2);
 }
 
+// With the interlaced setting on, the rows land in display order, in the foreground
+// (drawn as they come) and in the background (one block's worth of rows a call).
+TEST_F(LoaderTest, InterlacedFilesLoadInDisplayOrderWhenSwitchedOn)
+{
+    settings.interlaced = true;
+    // Sizes where the passes fall on the edges of blocks: several blocks (R' = 32 and
+    // R' = 51), fewer rows than a pass step, a single row.
+    const struct { int width, height; } sizes[] = {{1000, 100}, {640, 480}, {40, 30}, {9, 3}, {5, 1}};
+    for (const auto &size : sizes) {
+        TestGif gif = Pattern(size.width, size.height);
+        gif.interlaced = true;
+        std::string path = Gif("inter.gif", gif);
+        Picture picture;
+        ASSERT_TRUE(ReadGifPicture(path, picture));
+
+        ImageRecord *r = Load(path);
+        ASSERT_NE(r, nullptr) << size.width << "x" << size.height;
+        ExpectSamePicture(r, picture);
+        for (int y = 0; y < size.height && y <= viewLastRow; y += 7)
+            EXPECT_EQ(ScreenAt(viewLeft, viewTop + y), (y * 7) % 256) << y;
+
+        cleardevice();
+        int calls = 1, blocks = BlockCount(size.width, size.height);
+        r = Load(path, 1);
+        while (!r && calls <= blocks + 1) {
+            r = Load(path, 1);
+            calls++;
+        }
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(calls, 1 + blocks) << size.width << "x" << size.height;
+        ExpectSamePicture(r, picture);
+        const uint8_t *pixels = GraphicsPixels();
+        EXPECT_EQ(std::count(pixels, pixels + 640 * 480, 0), 640 * 480);
+    }
+    EXPECT_EQ(TraceLines("message Interlaced!"), 0);
+}
+
+TEST_F(LoaderTest, SharedInterlacedSampleIsTheRegularOnesPicture)
+{
+    settings.interlaced = true;
+    Picture regular;
+    ASSERT_TRUE(ReadGifPicture(SharedGif("hippopotamus.regular.gif"), regular));
+    ImageRecord *r = Load(SharedGif("hippopotamus.interlaced.gif"));
+    ASSERT_NE(r, nullptr);
+    ExpectSamePicture(r, regular);
+}
+
+TEST_F(LoaderTest, TruncatedInterlacedFileLeavesNoBlockBehind)
+{
+    settings.interlaced = true;
+    TestGif gif = Pattern(1000, 100);
+    gif.interlaced = true;
+    std::string path = Gif("inter.gif", gif);
+    std::string data = ReadFile(path);
+    WriteFile(path, data.substr(0, data.size() / 2));
+    lastError = 0;
+    EXPECT_EQ(Load(path), nullptr);
+    EXPECT_EQ(lastError, ERR_MISC);
+    EXPECT_EQ(BuffersInUse(), 0);
+    EXPECT_TRUE(LoaderIdle());
+}
+
 TEST_F(LoaderTest, ExtensionsChangeNothing)
 {
     TestGif gif = Pattern(70, 40);
