@@ -6,3 +6,8 @@ bool pictureChanged;
 void AnimatePieces()
 {
 }
+
+void ResetPieces()
+{
+    pictureChanged = false;
+}

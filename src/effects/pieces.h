@@ -3,3 +3,4 @@
 
 extern bool pictureChanged;                 // the screen under the pieces was redrawn
 void AnimatePieces();                       // one step, from the input wait
+void ResetPieces();

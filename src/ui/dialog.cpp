@@ -21,6 +21,11 @@ void SetDialogRect(int left, int top, int right, int bottom)
     dialog = {left, top, right, bottom};
 }
 
+void ResetDialog()
+{
+    dialog = DialogRect();
+}
+
 void ClearDialog()
 {
     setviewport(dialog.left, dialog.top, dialog.right, dialog.bottom, 1);

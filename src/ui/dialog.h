@@ -12,3 +12,4 @@ enum PromptMode {
 int PromptText(int width, const char *prompt, char *buffer, PromptMode mode);
 void ClearDialog();
 void SetDialogRect(int left, int top, int right, int bottom);
+void ResetDialog();

@@ -1,6 +1,6 @@
 // The viewer stepping through several files: Next, Previous, Select, the slide show,
 // Delay and the background autoloader, seen through the trace.
-#include "commands/e2e_harness.h"
+#include "support/viewer_run.h"
 
 #include <algorithm>
 

@@ -1,6 +1,8 @@
 // Next, Previous, Select, the slide show, Delay and the background autoloader, driven
 // directly on a headless screen.
-#include "commands/harness.h"
+#include "support/module_test.h"
+
+using CommandsTest = ModuleTest;
 
 TEST(ShownName, IsTheTextAfterTheLastSlash)
 {
@@ -140,12 +142,11 @@ TEST_F(CommandsTest, SelectEscapeChangesNothing)
     Add(Gif("a.gif"), true);
     Add(Gif("b.gif"), false);
     MakeCurrent(0);
-    lightAdded = redPercent = 15;
+    redPercent = 15;
     QueueKey(KEY_ESCAPE);
     Select();
     EXPECT_EQ(imageTable.current, 0);
     EXPECT_EQ(imageTable.states[1], NotLoaded);
-    EXPECT_EQ(lightAdded, 0);
     EXPECT_EQ(redPercent, 0);
 }
 

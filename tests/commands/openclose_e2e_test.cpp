@@ -1,7 +1,7 @@
 // The viewer opening more files, closing images and restoring colours, seen through
 // the trace and snapshots. Typed names arrive in lower case, so the files have
 // lower-case names relative to the run's directory.
-#include "commands/e2e_harness.h"
+#include "support/viewer_run.h"
 
 #include <cstdio>
 

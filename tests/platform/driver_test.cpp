@@ -7,9 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
+#include <string>
 
 #include "platform/driver.h"
 #include "platform/graphics.h"
@@ -292,11 +295,47 @@ TEST(RandTest, ClassicGeneratorFromSeedOne)
     }
 }
 
+// How long this process has run, from the kernel's record of its start.
+static long ProcessAgeMillis()
+{
+    double uptime = 0;
+    FILE *in = std::fopen("/proc/uptime", "r");
+    if (!in || std::fscanf(in, "%lf", &uptime) != 1)
+        uptime = -1;
+    if (in)
+        std::fclose(in);
+    std::string stat = ReadFile("/proc/self/stat");
+    size_t end = stat.rfind(')');
+    if (uptime < 0 || end == std::string::npos)
+        return -1;
+    // Field 22, the start time in clock ticks since boot; fields 3 on follow the ')'.
+    std::istringstream fields(stat.substr(end + 2));
+    std::string field;
+    for (int i = 3; i < 22; i++)
+        fields >> field;
+    long long startTicks = 0;
+    fields >> startTicks;
+    return long(uptime * 1000 - double(startTicks) * 1000 / double(sysconf(_SC_CLK_TCK)));
+}
+
+// The real clock follows the time that passes and starts near zero when the program
+// starts: a clock of the epoch or of the boot would show a far larger figure.
 TEST(ClockTest, RealClockCountsFromTheProgramStart)
 {
     DriverResetConfig();
+    ASSERT_FALSE(DriverVirtualClock());
+    auto before = std::chrono::steady_clock::now();
+    long first = PlatformMillis();
     usleep(30000);
-    EXPECT_GE(PlatformMillis(), 30);
+    long second = PlatformMillis();
+    long passed = long(std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - before).count());
+    EXPECT_GE(second - first, 30);
+    EXPECT_LE(second - first, passed + 1);
+    long age = ProcessAgeMillis();
+    ASSERT_GE(age, 0);
+    EXPECT_GE(first, 0);
+    EXPECT_LE(second, age + 20) << "ticks of 10 ms in the kernel's figure";
 }
 
 TEST(MemoryTest, FreeMemoryIsMemAvailable)

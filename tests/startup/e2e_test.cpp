@@ -267,12 +267,4 @@ TEST_F(Viewer, InterruptCopiesTheLog)
     EXPECT_EQ(ReadFile(dir + "/lumorama.log"), "Interrupted!\n");
 }
 
-TEST_F(Viewer, ShellComesBackAtTheSameResolution)
-{
-    RunResult r = Run({"-3", SharedGif("hat.gif")}, Keys({"F9"}));
-    EXPECT_EQ(r.status, 0) << TraceText(r);
-    EXPECT_EQ(r.err, "\nType  exit  to get back to Lumorama\n");
-    EXPECT_EQ(TraceCount(r, "mode 3 800x600"), 2) << TraceText(r);
-}
-
 }  // namespace

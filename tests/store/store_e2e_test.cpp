@@ -19,7 +19,7 @@ TEST(StoreRun, NoBufferFileIsLeftBehind)
         const char *what;
         std::vector<std::string> configLines;
         std::string emsPages;
-        const char *log;                    // expected on the standard output
+        const char *out;                    // the whole standard output: the log
     } cases[] = {
         {"buffer file", {"ems = no"}, "4096", ""},
         {"buffer path", {"ems = no", "bufpath = bufs"}, "4096", ""},
@@ -32,11 +32,13 @@ TEST(StoreRun, NoBufferFileIsLeftBehind)
         RunOptions options;
         options.configLines = c.configLines;
         options.env = {{"LUMORAMA_EMS_PAGES", c.emsPages}};
-        RunResult r = RunViewer(dir, {SharedGif("hat.gif")}, "wait 100\nkey e\n", options);
+        // Leaving through the loop: an interrupt would add its own line to the log.
+        RunResult r = RunViewer(dir, {SharedGif("hat.gif")},
+                                "wait 100\nkey e\nwait 100\nkey y\n", options);
         ASSERT_FALSE(r.trace.empty()) << c.what << ": the program did not run\n" << TraceText(r);
         EXPECT_EQ(r.status, 0) << c.what << "\n" << TraceText(r);
         EXPECT_GE(TraceFindPrefix(r, "message Core avail"), 0) << c.what << "\n" << TraceText(r);
-        EXPECT_NE(r.out.find(c.log), std::string::npos) << c.what << "\n" << r.out;
+        EXPECT_EQ(r.out, c.out) << c.what;
         for (const std::string &where : {dir, dir + "/bufs"})
             for (const std::string &name : ListDir(where))
                 EXPECT_FALSE(IsBufferFile(name)) << c.what << ": " << where << "/" << name;

@@ -12,6 +12,7 @@
 #include "platform/emm.h"
 #include "startup/errors.h"
 #include "startup/program.h"
+#include "startup/reset.h"
 #include "startup/settings.h"
 #include "startup/shutdown.h"
 #include "store/emsaccess.h"
@@ -30,12 +31,8 @@ struct StoreTest : testing::Test {
 
     void SetUp() override
     {
-        CloseBuf();
-        ResetSettings();
-        ResetErrors();
+        ResetAllState();
         ResetEmm(4096);
-        ResetEmsAccess();
-        lastError = 0;
         char cwd[4096];
         oldDir = getcwd(cwd, sizeof cwd) ? cwd : "/tmp";
         dir = MakeTempDir();

@@ -1,5 +1,7 @@
 // Key translation, the pointer's scaling and clamping, and the input waits.
-#include "ui/harness.h"
+#include "support/module_test.h"
+
+using UiTest = ModuleTest;
 
 struct KeyCase {
     uint8_t character, scanCode;

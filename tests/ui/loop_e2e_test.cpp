@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "support/e2e.h"
 #include "support/fixtures.h"
+#include "support/viewer_run.h"
 
 namespace {
 
@@ -32,25 +33,8 @@ int Cell(int x, int y) { return (x & 15) | (y & 15) << 4; }
 int Column(int x, int) { return x % 256; }
 int Row(int, int y) { return y % 256; }
 
-class LoopRun : public ::testing::Test {
+class LoopRun : public ViewerRun {
 protected:
-    std::string dir;
-
-    void SetUp() override { dir = MakeTempDir(); }
-    void TearDown() override { RemoveTree(dir); }
-
-    void Gif(const std::string &name, const TestGif &gif)
-    {
-        ASSERT_TRUE(WriteTestGif(dir + "/" + name, gif)) << name;
-    }
-
-    RunResult Run(const std::vector<std::string> &files, const std::string &script,
-                  const RunOptions &options = {})
-    {
-        std::vector<std::string> args = {"-q"};
-        args.insert(args.end(), files.begin(), files.end());
-        return RunViewer(dir, args, script, options);
-    }
 
     // The index of every readout "c (r,g,b)" of a readout picture, in order.
     static std::vector<int> Readouts(const RunResult &r)
@@ -384,14 +368,16 @@ TEST_F(LoopRun, MemoryReport)
     }
 }
 
+// The shell says how to come back, and the loop goes on at the resolution it had.
 TEST_F(LoopRun, ShellComesBackAtTheSameResolution)
 {
     Gif("a.gif", TestGif());
-    RunResult r = Run({"a.gif"}, "wait 500\nkey F9\nwait 500\nkey k\nwait 500\n");
+    RunResult r = Run({"-3", "a.gif"}, "wait 500\nkey F9\nwait 500\nkey k\nwait 500\n");
     EXPECT_EQ(Lines(r, Started(r) + 1, {"mode", "message Color"}),
-              (std::vector<std::string>{"mode 2 640x480", "message Color 0"}))
+              (std::vector<std::string>{"mode 3 800x600", "message Color 0"}))
         << TraceText(r);
-    EXPECT_NE(r.err.find("Type  exit  to get back to Lumorama"), std::string::npos) << r.err;
+    EXPECT_EQ(TraceCount(r, "mode 3 800x600"), 2) << TraceText(r);
+    EXPECT_EQ(r.err, "\nType  exit  to get back to Lumorama\n");
 }
 
 // The idle work of the wait: the autoloader starts once the pointer has been still for

@@ -1,5 +1,7 @@
 // The panel layout, the two lookups and the drawing of the panel and its buttons.
-#include "ui/harness.h"
+#include "support/module_test.h"
+
+using UiTest = ModuleTest;
 
 TEST_F(UiTest, LayoutAt640x480)
 {

@@ -1,5 +1,7 @@
 // The message line, the dialog box and its line editor, the name test and the beeps.
-#include "ui/harness.h"
+#include "support/module_test.h"
+
+using UiTest = ModuleTest;
 
 #include <cstring>
 

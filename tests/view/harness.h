@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "startup/errors.h"
 #include "startup/program.h"
+#include "startup/reset.h"
 #include "startup/settings.h"
 #include "startup/video.h"
 #include "store/images.h"
@@ -52,20 +53,9 @@ inline uint8_t ScreenAt(int x, int y)
 struct ScreenTest : testing::Test {
     void SetUp() override
     {
-        ResetSettings();
-        ResetErrors();
-        ResetColourState();
-        ResetColourAdjust();
-        ResetView();
-        ResetLoader();
-        ResetImageTable();
-        ResetGraphics();
-        ResetPlatform();
+        ResetAllState();
         PlatformUseHeadless(nullptr);
         OpenScreen(2);
-        lastError = 0;
-        diskFull = false;
-        pictureChanged = false;
     }
 };
 

@@ -18,6 +18,11 @@ protected:
     void SetUp() override { dir = MakeTempDir(); }
     void TearDown() override { RemoveTree(dir); }
 
+    void Gif(const std::string &name, const TestGif &gif)
+    {
+        ASSERT_TRUE(WriteTestGif(dir + "/" + name, gif)) << name;
+    }
+
     // Files differ in size so that their views differ.
     void Gifs(std::initializer_list<std::string> names, bool interlaced = false,
               int width = 0, int height = 0)

@@ -1,0 +1,48 @@
+// The resets of every module, in the order the program sets the modules up. The
+// records in the image table are their owner's to release first: the row store
+// they point into is closed here.
+#include "startup/reset.h"
+
+#include "commands/adjust.h"
+#include "commands/openclose.h"
+#include "effects/pieces.h"
+#include "platform/emm.h"
+#include "platform/graphics.h"
+#include "platform/platform.h"
+#include "startup/errors.h"
+#include "startup/filelist.h"
+#include "startup/settings.h"
+#include "startup/shutdown.h"
+#include "startup/video.h"
+#include "store/emsaccess.h"
+#include "store/images.h"
+#include "store/rowstore.h"
+#include "ui/dialog.h"
+#include "ui/input.h"
+#include "view/colour.h"
+#include "view/loader.h"
+#include "view/view.h"
+
+void ResetAllState()
+{
+    ResetPlatform();
+    ResetSettings();
+    ResetErrors();
+    ResetShutdown();
+    ResetFileList();
+    ResetGraphics();
+    ResetVideo();
+    ResetInput();
+    ResetLoader();                          // a load in progress holds row-store buffers
+    CloseBuf();
+    ResetEmsAccess();
+    ResetEmm(-1);
+    ResetImageTable();
+    ResetColourState();
+    ResetView();
+    ResetDialog();
+    ResetOpenClose();
+    ResetColourAdjust();
+    greyMode = false;                       // kept from image to image, so not reset above
+    ResetPieces();
+}

@@ -1,0 +1,4 @@
+// Every module's state back to how the program starts, for a clean run.
+#pragma once
+
+void ResetAllState();
