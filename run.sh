@@ -5,7 +5,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 "$here/scripts/deps.sh"
-cmake -S "$here" -B "$here/build" -DLUMORAMA_BENCH=OFF >/dev/null
+cmake -S "$here" -B "$here/build" >/dev/null
 cmake --build "$here/build" -j"$(nproc)" --target lumorama make_samples
 if [ $# -eq 0 ]; then
     mkdir -p "$here/build/samples"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need, when missing.
+# Installs the Debian packages that building and running need, when missing; with
+# --test also those of the tests, the benchmarks and the fuzzing.
 set -euo pipefail
-packages=(cmake g++ make pkg-config libgif-dev libsdl2-dev hershey-fonts-data
-          libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(cmake g++ make pkg-config libgif-dev libsdl2-dev hershey-fonts-data)
 if [ "${1:-}" = "--test" ]; then
-    packages+=(xvfb xdotool x11-apps imagemagick clang libclang-rt-14-dev desktop-file-utils)
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick
+               clang libclang-rt-14-dev desktop-file-utils)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DLUMORAMA_FUZZ=ON -DLUMORAMA_BENCH=OFF >/dev/null
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DLUMORAMA_FUZZ=ON -DLUMORAMA_TESTS=OFF -DLUMORAMA_BENCH=OFF >/dev/null
 for source in fuzz/*.cpp; do
     name=fuzz_$(basename "$source" .cpp)
     cmake --build build-fuzz -j"$(nproc)" --target "$name"
