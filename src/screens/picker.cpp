@@ -23,7 +23,7 @@ struct PickerLayout {
     int lineHeight, rows;
     int textWidth, textHeight;              // of the letter L in the picker's style
     int listX, listY;
-    int storyLeft, storyTop, storyRight, storyBottom, storyY;
+    int storyLeft, storyTop, storyRight, storyBottom;
 };
 
 // The list: short names, marks, the first visible entry and the cursor row.
@@ -170,8 +170,10 @@ static void ShowStoryLine(StoryFile *s)
         setfillstyle(SOLID_FILL, IC_BLACK);
         bar(layout.storyLeft + 2, H * 60 / 100 + 2, layout.storyRight - 2, layout.storyBottom - 2);
     }
-    // Lines a letter height plus two apart, as in the list, so that they do not touch.
-    int x = layout.storyLeft + 10, y = H * 60 / 100 + animation.storyLine * layout.lineHeight;
+    // Lines a letter height plus two apart, as in the list, so that they do not touch;
+    // the first one starts below the cleared top with the strokes that rise over capitals.
+    int x = layout.storyLeft + 10;
+    int y = H * 60 / 100 + 2 + layout.textHeight / 4 + animation.storyLine * layout.lineHeight;
     animation.storyLine = (animation.storyLine + 1) % 12;
     if (!s->open)
         return;
