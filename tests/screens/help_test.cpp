@@ -5,11 +5,11 @@
 #include <string>
 
 #include "screens/help.h"
-#include "ui/harness.h"
+#include "support/module_test.h"
 
 namespace {
 
-class Help : public UiTest {
+class Help : public ModuleTest {
 protected:
     const int bright = 7, dark = 9;
 

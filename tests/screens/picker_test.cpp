@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "screens/picker.h"
-#include "ui/harness.h"
+#include "support/module_test.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ std::string StoryRecords(int count, const std::vector<int> &breaks)
     return data;
 }
 
-class Stories : public UiTest {
+class Stories : public ModuleTest {
 protected:
     StoryFile stories;
 

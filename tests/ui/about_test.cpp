@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "ui/about.h"
-#include "ui/harness.h"
+#include "support/module_test.h"
 
 namespace {
 
-class About : public UiTest {};
+class About : public ModuleTest {};
 
 // Wide boxes end at the right edge before the ball is back at the bottom; the tall,
 // narrow box of 320 x 200 ends after the bounce.
