@@ -9,6 +9,7 @@
 #include "platform/emm.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
+#include "screens/picker.h"
 #include "startup/errors.h"
 #include "startup/filelist.h"
 #include "startup/settings.h"
@@ -45,4 +46,5 @@ void ResetAllState()
     ResetColourAdjust();
     greyMode = false;                       // kept from image to image, so not reset above
     ResetPieces();
+    ResetPicker();
 }

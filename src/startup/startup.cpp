@@ -10,7 +10,9 @@
 #include "startup/shutdown.h"
 #include "startup/video.h"
 #include "store/images.h"
+#include "screens/picker.h"
 #include "store/rowstore.h"
+#include "ui/about.h"
 #include "ui/beep.h"
 #include "ui/loop.h"
 #include "ui/menu.h"
@@ -53,8 +55,19 @@ int RunProgram(int argc, char **argv)
 
     OpenGraphics(programPath);
 
+    if (settings.greeting && !settings.quickStart) {
+        ShowAboutBox(true);
+        PlatformDelay(200);
+    }
     if (!settings.noSort)
         SortFileList();
+    if (!settings.quickStart && fileList.count > 2) {
+        RunFilePicker(fileList.names, &fileList.count);
+        if (fileList.count == 0) {
+            ShutdownProgram();
+            return EXIT_OK;
+        }
+    }
 
     ResetImageTable();
     InitBuf(settings.storageKind);

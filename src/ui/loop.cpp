@@ -11,12 +11,14 @@
 #include "effects/pieces.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
+#include "screens/help.h"
 #include "startup/errors.h"
 #include "startup/settings.h"
 #include "startup/shutdown.h"
 #include "startup/video.h"
 #include "store/images.h"
 #include "store/rowstore.h"
+#include "ui/about.h"
 #include "ui/beep.h"
 #include "ui/input.h"
 #include "ui/menu.h"
@@ -236,7 +238,7 @@ static void ScrollDown() { AutoScroll(CMD_SCROLL_DOWN); }
 // Row by row, left button first, as the panel shows them. A command whose work is not
 // there yet has NotBuilt as its handler.
 MenuItem menuTable[MENU_ITEMS] = {
-    {CMD_ABOUT, HOT('a'), "AboutMe", NotBuilt, 0, 0, 0, 0},
+    {CMD_ABOUT, HOT('a'), "AboutMe", AboutCommand, 0, 0, 0, 0},
     {CMD_SHELL, HOT(KEY_F9), "SHELL", Shell, 0, 0, 0, 0},
     {CMD_640X400, HOT('1'), "640x400", Mode640x400, 0, 0, 0, 0},
     {CMD_640X480, HOT('2'), "640x480", Mode640x480, 0, 0, 0, 0},
@@ -314,6 +316,21 @@ static void PenColourUp() { StepPenColour(+1); }
 static void PenColourDown() { StepPenColour(-1); }
 static void Leave() { leaving = true; }
 
+// F1: the help text over the picture, then the screen drawn again. A help file that
+// cannot be opened is said so rather than passed over with the success signal.
+static void Help()
+{
+    bool shown = ShowHelp() == 1;
+    cleardevice();
+    DrawViewOrReport(CurrentRecord(), pendingDx, pendingDy);
+    DrawPanel();
+    if (!shown) {
+        ReportError();
+        return;
+    }
+    Beep(BEEP_SUCCESS);
+}
+
 // A tenth of the image height: Page Up moves the origin down the image, so the picture
 // moves up on the screen.
 static void PageUp()
@@ -338,7 +355,7 @@ struct DirectKey {
 static const DirectKey directKeys[] = {
     {'t', ToggleBackground},  {'u', Zoom},          {'d', Zoom},
     {KEY_HOME, Zoom},         {'0', Mode320x200},   {'k', PenColourUp},
-    {'j', PenColourDown},     {KEY_ESCAPE, Leave},  {KEY_F1, NotBuilt},
+    {'j', PenColourDown},     {KEY_ESCAPE, Leave},  {KEY_F1, Help},
     {KEY_F10, ToggleAutoload}, {KEY_PAGE_UP, PageUp}, {KEY_PAGE_DOWN, PageDown},
 };
 

@@ -13,10 +13,11 @@
 
 namespace {
 
-// Keys a second apart, so that each one finds the program waiting, then the exit.
+// Keys a second apart, so that each one finds the program waiting, then the exit. They
+// begin after the greeting, which takes 9 s at 1024 x 768.
 std::string Keys(const std::vector<std::string> &keys = {})
 {
-    std::string script;
+    std::string script = "wait 10000\n";
     for (const std::string &key : keys)
         script += "wait 1000\nkey " + key + "\n";
     return script + "wait 1000\nkey ESC\nwait 500\nkey y\nwait 1000\n";

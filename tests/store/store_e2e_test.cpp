@@ -32,8 +32,9 @@ TEST(StoreRun, NoBufferFileIsLeftBehind)
         RunOptions options;
         options.configLines = c.configLines;
         options.env = {{"LUMORAMA_EMS_PAGES", c.emsPages}};
-        // Leaving through the loop: an interrupt would add its own line to the log.
-        RunResult r = RunViewer(dir, {SharedGif("hat.gif")},
+        // Leaving through the loop: an interrupt would add its own line to the log. No
+        // greeting, so that the keys find the loop.
+        RunResult r = RunViewer(dir, {"-q", SharedGif("hat.gif")},
                                 "wait 100\nkey e\nwait 100\nkey y\n", options);
         ASSERT_FALSE(r.trace.empty()) << c.what << ": the program did not run\n" << TraceText(r);
         EXPECT_EQ(r.status, 0) << c.what << "\n" << TraceText(r);

@@ -125,8 +125,8 @@ TEST_F(LoopRun, KeysOfNoCommandAndCommandsNotBuiltBeep)
 {
     Gif("a.gif", TestGif());
     const struct { const char *key; bool command; } cases[] = {
-        {"x", false},     {"END", false},   {"F1", false},    {"g", true},
-        {"a", true},      {"p", true},      {"CTRL+D", true}, {"w", true},
+        {"x", false},     {"END", false},   {"g", true},
+        {"p", true},      {"CTRL+D", true}, {"w", true},
         {"h", true},      {"v", true},      {"CTRL+R", true}, {"CTRL+S", true},
         {"ALT+X", false},                   // swallowed by the wait: nothing at all
     };

@@ -1,0 +1,78 @@
+// The help viewer: the lines of the help file on dark bars in a column at the left of
+// the screen, with the seconds counted on the message line until the user goes on.
+#include "screens/help.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/graphics.h"
+#include "platform/platform.h"
+#include "startup/errors.h"
+#include "startup/settings.h"
+#include "startup/video.h"
+#include "ui/input.h"
+#include "ui/message.h"
+#include "view/colour.h"
+#include "view/view.h"
+
+// Writes the file's lines from the top of the column down; reading stops below the
+// screen, where no line would be seen.
+static void DrawHelpText(FILE *file)
+{
+    int lineHeight = 3 * textheight("L") / 2;
+    int width = screenWidth * 55 / 100;
+    int y = viewTop + (screenWidth > 320 ? 15 : 5) + lineHeight;
+    setcolor(brightestColour);
+    setfillstyle(SOLID_FILL, darkestColour);
+    char line[HELP_PIECE + 1];
+    while (y < screenHeight && std::fgets(line, sizeof line, file)) {
+        line[std::strcspn(line, "\r\n")] = 0;
+        bar(15, y, 15 + width, y + lineHeight);
+        // A piece wider than the column is cut at the column's right edge.
+        setviewport(0, 0, 15 + width, screenHeight - 1, 1);
+        moveto(15 + lineHeight / 2, y);
+        outtext(line);
+        setviewport(0, 0, screenWidth - 1, screenHeight - 1, 0);
+        y += lineHeight;
+    }
+}
+
+static void ShowSeconds(long elapsed)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, elapsed < 10 ? "00:0%ld" : "00:%ld", elapsed);
+    ShowMessage(text);
+}
+
+int ShowHelp()
+{
+    std::string path = PlatformFindNoCase(settings.homeDirectory + "/lumorama.hlp");
+    FILE *file = PlatformOpenRegularStream(path.c_str());
+    if (!file) {
+        lastError = ERR_OPEN;
+        return 0;
+    }
+    DrawHelpText(file);
+    std::fclose(file);
+
+    long start = PlatformSeconds(), shown = -1;
+    while (!KeyAvailable()) {
+        long elapsed = PlatformSeconds() - start;
+        if (elapsed > 30)
+            return 1;
+        int x, y;
+        if (mousePresent && PointerButtons(&x, &y, 1) != 0) {
+            // The button is let go first, so that the press is no click on the panel.
+            while (PointerButtons(&x, &y, 1) != 0) {
+            }
+            return 1;
+        }
+        if (elapsed != shown) {
+            ShowSeconds(elapsed);
+            shown = elapsed;
+        }
+    }
+    ReadKey();
+    return 1;
+}

@@ -1,0 +1,126 @@
+// The about box in the middle of the screen and the AboutMe command that shows it over
+// the picture.
+#include "ui/about.h"
+
+#include "commands/adjust.h"
+#include "platform/graphics.h"
+#include "platform/platform.h"
+#include "startup/errors.h"
+#include "startup/program.h"
+#include "startup/video.h"
+#include "store/images.h"
+#include "ui/beep.h"
+#include "ui/dialog.h"
+#include "ui/drawing.h"
+#include "ui/input.h"
+#include "ui/menu.h"
+#include "ui/report.h"
+#include "view/colour.h"
+#include "view/view.h"
+
+static const char *const aboutLines[] = {
+    VERSION,
+    "A viewer for pictures in 256 colours",
+    "made by the Lumorama crew",
+    "for everyone who likes to look",
+};
+
+// A ball of radius 5 climbs from the bottom left to the top, then falls; it stops at
+// the right edge or once it is back at the bottom. Every frame leaves a yellow circle.
+static void BounceBall(int x, int y, int w, int h)
+{
+    int bx = x + 10, by = y + h - 10, dy = -5;
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+    while (bx < x + w - 5) {
+        setcolor(IC_RED);
+        circle(bx, by, 5);
+        PlatformDelay(90);
+        setcolor(IC_YELLOW);
+        circle(bx, by, 5);
+        by += dy;
+        if (by <= y + 15)
+            dy = 5;
+        if (dy > 0 && by > y + h - 10)
+            break;
+        bx += 5;
+    }
+}
+
+void ShowAboutBox(bool animate)
+{
+    int W = screenWidth, H = screenHeight;
+    bool wide = W > 320;
+    int x = W * (wide ? 25 : 15) / 100, y = H * (wide ? 30 : 20) / 100;
+    int w = W * (wide ? 50 : 70) / 100, h = H * (wide ? 40 : 60) / 100;
+
+    setfillstyle(SOLID_FILL, IC_GREY);
+    bar(x - 2, y - 2, x + w + 2, y + h + 2);
+    setcolor(IC_BLACK);
+    setlinestyle(SOLID_LINE, 0, wide ? THICK_WIDTH : NORM_WIDTH);
+    rectangle(x, y, x + w, y + h);
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+    setcolor(IC_BLUE);
+    rectangle(x + 4, y + 4, x + w - 4, y + h - 4);
+
+    settextstyle(GOTHIC_FONT, HORIZ_DIR, wide ? 3 : 1);
+    int b = textheight("Lumorama") * H / (wide ? 480 : 440);
+    setcolor(IC_BLACK);
+    outtextxy(x + b, y + b / 2, "Lumorama");
+
+    settextstyle(SMALL_FONT, HORIZ_DIR, wide ? 5 : 2);
+    int t = textheight("Lumorama");
+    int lineY = wide ? y + 2 * b : y + 3 * b + t;
+    int lineHeight = wide ? t * H / 480 : t;
+    if (H > 200)
+        lineHeight = lineHeight * 3 / 2;
+    for (const char *line : aboutLines) {
+        OutTextCentred(x, w, lineY, line);
+        lineY += lineHeight;
+    }
+
+    if (animate)
+        BounceBall(x, y, w, h);
+
+    SetInterfaceTextStyle();
+    SetDialogRect(x - 2, y - 2, x + w + 2, y + h + 2);
+    ClearDialog();
+}
+
+// A button held to end the wait is let go first, so that it is no click on the panel.
+static void WaitForRelease()
+{
+    int x, y;
+    while (PointerButtons(&x, &y, 1) != 0) {
+    }
+}
+
+void AboutCommand()
+{
+    LoadInterfaceColours();
+    ShowAboutBox(true);
+    long start = PlatformSeconds();
+    for (;;) {
+        int x, y;
+        if (mousePresent && PointerButtons(&x, &y, 1) != 0) {
+            WaitForRelease();
+            break;
+        }
+        if (KeyAvailable() && ReadKey() != 0)
+            break;
+        if (PlatformSeconds() - start >= 2)
+            break;
+    }
+    uint8_t pen = penColour;
+    ImageRecord *record = CurrentRecord();
+    if (record && record->colourMap) {
+        if (greyMode)
+            LoadGreyPalette(record);
+        else
+            LoadImagePalette(record, record->colours);
+    }
+    DrawViewOrReport(record, pendingDx, pendingDy);
+    penColour = pen;
+    // At 320 x 200 the box reaches into the panel, which the view does not cover.
+    DrawPanel();
+    Beep(BEEP_SUCCESS);
+}
