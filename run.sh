@@ -7,9 +7,14 @@ here="$(cd "$(dirname "$0")" && pwd)"
 "$here/scripts/deps.sh"
 cmake -S "$here" -B "$here/build" >/dev/null
 cmake --build "$here/build" -j"$(nproc)" --target lumorama make_samples
-if [ $# -eq 0 ]; then
+# Without file arguments (options alone, such as -q, count as none) the samples.
+files=0
+for arg in "$@"; do
+    case "$arg" in -*) ;; *) files=1 ;; esac
+done
+if [ "$files" -eq 0 ]; then
     mkdir -p "$here/build/samples"
     "$here/build/make_samples" "$here/build/samples"
-    set -- "$here"/build/samples/*.gif
+    set -- "$@" "$here"/build/samples/*.gif
 fi
 exec "$here/build/lumorama" "$@"

@@ -1,5 +1,6 @@
 // The foreground load of a 3000 x 3000 picture with 256 colours next to giflib's own
-// decoding of the same file, and one redraw of its bottom at 1024 x 768.
+// decoding of the same file, the same load of its interlaced twin, and one redraw of
+// its bottom at 1024 x 768.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <unistd.h>
@@ -22,11 +23,22 @@ namespace {
 
 constexpr int SIDE = 3000;
 
-std::string benchFile;
+std::string benchFile, interlacedFile;
 
 // Smooth shading with noise, like a dithered photo; 16 of the 256 table entries repeat
 // others, so the colour table is compressed and every pixel translated.
-bool MakePicture(const std::string &path)
+// The rows in the file's order: an interlaced file by its four passes.
+std::vector<int> FileRows(bool interlaced)
+{
+    std::vector<int> rows;
+    const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < (interlaced ? 4 : 1); pass++)
+        for (int y = interlaced ? start[pass] : 0; y < SIDE; y += interlaced ? step[pass] : 1)
+            rows.push_back(y);
+    return rows;
+}
+
+bool MakePicture(const std::string &path, bool interlaced)
 {
     int error = 0;
     GifFileType *out = EGifOpenFileName(path.c_str(), false, &error);
@@ -38,10 +50,12 @@ bool MakePicture(const std::string &path)
         map->Colors[i] = GifColorType{uint8_t(c), uint8_t(255 - c), uint8_t(c * 7)};
     }
     bool ok = EGifPutScreenDesc(out, SIDE, SIDE, 8, 0, map) == GIF_OK &&
-              EGifPutImageDesc(out, 0, 0, SIDE, SIDE, false, nullptr) == GIF_OK;
+              EGifPutImageDesc(out, 0, 0, SIDE, SIDE, interlaced, nullptr) == GIF_OK;
     std::vector<GifPixelType> row(SIDE);
-    unsigned seed = 12345;
-    for (int y = 0; ok && y < SIDE; y++) {
+    for (int y : FileRows(interlaced)) {
+        if (!ok)
+            break;
+        unsigned seed = 12345u + unsigned(y);
         for (int x = 0; x < SIDE; x++) {
             seed = seed * 1103515245u + 12345u;
             row[x] = GifPixelType((x / 12 + y / 12 + (seed >> 16) % 6) % 256);
@@ -60,8 +74,9 @@ bool Setup()
         return ok;
     done = true;
     benchFile = "/tmp/lumorama-bench-" + std::to_string(getpid()) + ".gif";
+    interlacedFile = "/tmp/lumorama-bench-" + std::to_string(getpid()) + "-interlaced.gif";
     PlatformUseHeadless(nullptr);
-    ok = MakePicture(benchFile) && GraphicsOpenMode(4) && InitBuf(settings.storageKind) == 0;
+    ok = MakePicture(benchFile, false) && MakePicture(interlacedFile, true) && GraphicsOpenMode(4) && InitBuf(settings.storageKind) == 0;
     screenWidth = uint16_t(getmaxx() + 1);
     screenHeight = uint16_t(getmaxy() + 1);
     return ok;
@@ -107,12 +122,15 @@ void BM_GiflibDecodeBlocks(benchmark::State &state)
 }
 BENCHMARK(BM_GiflibDecodeBlocks)->Unit(benchmark::kMillisecond);
 
+// range(0): 1 for the interlaced twin, decoded with the interlaced setting on.
 void BM_LoadGifForeground(benchmark::State &state)
 {
     if (!Setup())
         return state.SkipWithError("no test picture");
+    settings.interlaced = state.range(0) == 1;
+    const std::string &file = settings.interlaced ? interlacedFile : benchFile;
     for (auto _ : state) {
-        ImageRecord *record = LoadGif(benchFile.c_str(), 0);
+        ImageRecord *record = LoadGif(file.c_str(), 0);
         if (!record)
             return state.SkipWithError("load failed");
         state.PauseTiming();
@@ -121,7 +139,7 @@ void BM_LoadGifForeground(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * SIDE * SIDE);
 }
-BENCHMARK(BM_LoadGifForeground)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadGifForeground)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_DrawViewBottom(benchmark::State &state)
 {
@@ -144,7 +162,9 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     CloseBuf();
-    if (!benchFile.empty())
+    if (!benchFile.empty()) {
         std::remove(benchFile.c_str());
+        std::remove(interlacedFile.c_str());
+    }
     return 0;
 }

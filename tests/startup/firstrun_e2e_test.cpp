@@ -39,7 +39,7 @@ struct FirstRun : testing::Test {
         WriteFile(build + "/HEADLESS.BGI", "backend = headless\nmouse = no\nscript = " + build +
                                                "/script.txt\ntrace = " + build +
                                                "/trace.txt\nsnapshots = " + build + "/snaps\n");
-        WriteFile(build + "/lumorama.cfg", "svga = " + build + "/HEADLESS.BGI\nquickstart = yes\n");
+        WriteFile(build + "/lumorama.cfg", "svga = " + build + "/HEADLESS.BGI\n");
     }
     void TearDown() override { RemoveTree(root); }
 
@@ -77,7 +77,7 @@ TEST_F(FirstRun, RelativeFileNamesAreTakenFromWhereTheUserStands)
     ASSERT_TRUE(WriteTestGif(root + "/elsewhere/pics/one.gif", gif));
     ASSERT_TRUE(WriteTestGif(root + "/elsewhere/pics/two.gif", gif));
     std::string err;
-    int status = RunFromElsewhere("pics/one.gif 'pics/t*.gif'", "wait 100\nkey n\nwait 100\n", err);
+    int status = RunFromElsewhere("-q pics/one.gif 'pics/t*.gif'", "wait 100\nkey n\nwait 100\n", err);
     EXPECT_EQ(status, 0) << err;
     EXPECT_EQ(err.find("not found"), std::string::npos) << err;
     std::vector<std::string> trace = Trace();
@@ -98,13 +98,14 @@ int Spread(const Picture &snap, int left, int top, int right, int bottom)
     return high - low;
 }
 
+// Options alone (-q here) are no file arguments: the samples are shown.
 TEST_F(FirstRun, WithoutFilesTheSamplesShowWithAReadablePanel)
 {
     std::string script;
     for (int i = 1; i <= 4; i++)
         script += "wait 200\nsnap s" + std::to_string(i) + "\nkey n\n";
     std::string err;
-    ASSERT_EQ(RunFromElsewhere("", script + "wait 200\n", err), 0) << err;
+    ASSERT_EQ(RunFromElsewhere("-q", script + "wait 200\n", err), 0) << err;
 
     std::vector<std::string> samples = ListDir(build + "/samples");
     ASSERT_EQ(samples.size(), 4u);
