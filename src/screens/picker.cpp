@@ -2,6 +2,7 @@
 // figure that moves while the picker waits and the window of stories beside it.
 #include "screens/picker.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -286,7 +287,8 @@ static void DrawTexts()
     // What a newcomer needs to reach the pictures, under the large key text.
     outtextxy(bigX, bigBottom + layout.textHeight, "Mark with ENTER or A)ll, then L)oad to view");
     layout.storyTop = welcomeY;
-    layout.storyLeft = W * 32 / 100 - 2 * layout.textWidth;
+    // At 320 x 200 the window would touch the list box's edge: it keeps a pixel clear.
+    layout.storyLeft = std::max(W * 32 / 100 - 2 * layout.textWidth, layout.right + 6);
     layout.storyRight = layout.storyLeft + 50 * layout.textWidth;
     layout.storyBottom = layout.bottom;
     setlinestyle(SOLID_LINE, 0, THICK_WIDTH);

@@ -2,6 +2,8 @@
 // the picture.
 #include "ui/about.h"
 
+#include <algorithm>
+
 #include "commands/adjust.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
@@ -65,7 +67,9 @@ void ShowAboutBox(bool animate)
     settextstyle(GOTHIC_FONT, HORIZ_DIR, wide ? 3 : 1);
     int b = textheight("Lumorama") * H / (wide ? 480 : 440);
     setcolor(IC_BLACK);
-    outtextxy(x + b, y + b / 2, "Lumorama");
+    // On the small box b is only a few pixels: the title still starts inside the inner
+    // frame, clear of it by the strokes that rise over the capitals.
+    outtextxy(std::max(x + b, x + 6), std::max(y + b / 2, y + 8), "Lumorama");
 
     settextstyle(SMALL_FONT, HORIZ_DIR, wide ? 5 : 2);
     int t = textheight("Lumorama");
@@ -73,6 +77,8 @@ void ShowAboutBox(bool animate)
     int lineHeight = wide ? t * H / 480 : t;
     if (H > 200)
         lineHeight = lineHeight * 3 / 2;
+    // The smallest text is so low that lines a text height apart would run together.
+    lineHeight = std::max(lineHeight, t + 2);
     for (const char *line : aboutLines) {
         OutTextCentred(x, w, lineY, line);
         lineY += lineHeight;
