@@ -57,7 +57,7 @@ int ShowHelp()
     std::fclose(file);
 
     long start = PlatformSeconds(), shown = -1;
-    while (!KeyAvailable()) {
+    for (PlatformIdleFor(1000); !KeyAvailable(); PlatformIdleFor(1000)) {
         long elapsed = PlatformSeconds() - start;
         if (elapsed > 30)
             return 1;

@@ -461,6 +461,8 @@ void RunFilePicker(char **names, int *count)
     lastKey = 0;
     for (;;) {
         WriteName(list.first + list.cursor, IC_GREEN);
+        // The figure moves with the clock's whole seconds, which end the sleep.
+        PlatformIdleFor(1000);
         while (KeyAvailable()) {
             lastKey = ReadKey();
             if (lastKey == KEY_ESCAPE) {

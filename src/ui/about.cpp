@@ -105,7 +105,7 @@ void AboutCommand()
     LoadInterfaceColours();
     ShowAboutBox(true);
     long start = PlatformSeconds();
-    for (;;) {
+    for (;; PlatformIdleFor(1000)) {
         int x, y;
         if (mousePresent && PointerButtons(&x, &y, 1) != 0) {
             WaitForRelease();
