@@ -138,3 +138,39 @@ TEST_F(Stories, FigureTicksAtOnceTwiceThenEveryTwoSeconds)
 }
 
 }  // namespace
+
+namespace {
+
+// The stories the build places beside the program: whole records, each story starting
+// with the at sign, and every page and line inside the story window at every size.
+TEST_F(Stories, TheProgramsOwnStoriesFitTheWindow)
+{
+    std::string program = LUMORAMA_BIN;
+    std::string path = program.substr(0, program.rfind('/')) + "/stories.rc";
+    ASSERT_EQ(ReadFile(path).size() % STORY_RECORD, 0u);
+    ASSERT_TRUE(OpenStories(&stories, path.c_str()));
+    ASSERT_GT(stories.count, 0);
+    EXPECT_EQ(Read(), "@");
+    std::vector<std::vector<std::string>> pages(1);
+    for (std::string line = Read(); line != "<end>"; line = Read())
+        if (line == "@")
+            pages.emplace_back();
+        else
+            pages.back().push_back(line);
+    EXPECT_GE(pages.size(), 4u);
+    for (int mode = 0; mode < 5; mode++) {
+        OpenScreen(mode);
+        settextstyle(SMALL_FONT, HORIZ_DIR, textCharSize + 1);
+        int W = screenWidth, H = screenHeight, th = textheight("L"), tw = textwidth("L");
+        int lineHeight = th + 2, left = W * 32 / 100 - 2 * tw, right = left + 50 * tw;
+        int bottom = H - H * 5 / 100;
+        for (const auto &page : pages) {
+            EXPECT_LE(H * 60 / 100 + 2 + th / 4 + int(page.size() - 1) * lineHeight + th + 2,
+                      bottom - 2) << "mode " << mode << ": " << page.size() << " lines";
+            for (const std::string &line : page)
+                EXPECT_LE(left + 10 + textwidth(line.c_str()), right - 2) << line;
+        }
+    }
+}
+
+}  // namespace
