@@ -333,16 +333,11 @@ static bool LoadMarked(char **names, int *count)
     return true;
 }
 
-static void Redraw()
-{
-    DrawList();
-}
-
 static void Scroll(int first)
 {
     ClearList();
     list.first = first;
-    Redraw();
+    DrawList();
 }
 
 static void CursorDown()
@@ -371,7 +366,7 @@ static void SetAllMarks(bool mark)
 {
     for (int i = 0; i < list.count; i++)
         list.marks[i] = mark;
-    Redraw();
+    DrawList();
 }
 
 // Acts on one key; true when the picker ends.
@@ -421,7 +416,7 @@ static bool PickerKey(KeyCode key, char **names, int *count)
             list.cursor = 0;
             Beep(BEEP_SUCCESS);
         }
-        Redraw();
+        DrawList();
         break;
     case KEY_PAGE_DOWN:
         if (list.first + third < list.count) {
@@ -434,7 +429,7 @@ static bool PickerKey(KeyCode key, char **names, int *count)
         // The cursor stays on a name even where the list ends above it.
         if (list.first + list.cursor > list.count - 1)
             list.cursor = list.count - 1 - list.first;
-        Redraw();
+        DrawList();
         break;
     default:
         Beep(BEEP_ERROR);
