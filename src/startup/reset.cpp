@@ -43,7 +43,7 @@ void ResetAllState()
     ResetView();
     ResetDialog();
     ResetOpenClose();
-    ResetColourAdjust();
+    ResetAdjustment();
     greyMode = false;                       // kept from image to image, so not reset above
     ResetPieces();
     ResetPicker();

@@ -469,7 +469,7 @@ static void Autoload()
 
 void RunCommandLoop()
 {
-    ResetColourAdjust();
+    ResetAdjustment();
     SetIdleWork(AnimatePieces, Autoload);
     leaving = false;
     bool slideShowFirst = settings.startSlideShow;
