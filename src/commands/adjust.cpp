@@ -116,6 +116,15 @@ void AdjustColour(int command)
     Beep(2);
 }
 
+void LightPlus() { AdjustColour(CMD_LIGHT_PLUS); }
+void LightMinus() { AdjustColour(CMD_LIGHT_MINUS); }
+void RedPlus() { AdjustColour(CMD_RED_PLUS); }
+void RedMinus() { AdjustColour(CMD_RED_MINUS); }
+void GreenPlus() { AdjustColour(CMD_GREEN_PLUS); }
+void GreenMinus() { AdjustColour(CMD_GREEN_MINUS); }
+void BluePlus() { AdjustColour(CMD_BLUE_PLUS); }
+void BlueMinus() { AdjustColour(CMD_BLUE_MINUS); }
+
 void BlackAndWhite()
 {
     greyMode = true;

@@ -16,6 +16,15 @@ constexpr int ADJUST_BOTTOM = -70;          // and here going down
 // The eight adjustment commands, CMD_LIGHT_PLUS .. CMD_BLUE_MINUS.
 void AdjustColour(int command);
 void BlackAndWhite();
+// The eight as menu handlers.
+void LightPlus();
+void LightMinus();
+void RedPlus();
+void RedMinus();
+void GreenPlus();
+void GreenMinus();
+void BluePlus();
+void BlueMinus();
 // Adds delta to a channel's percentage (1 red, 2 green, 3 blue, 0 all three) and loads
 // the adjusted palette; 1 when grey mode loaded the grey palette instead.
 int LoadAdjustedPalette(const ImageRecord *record, int channel, int delta);
