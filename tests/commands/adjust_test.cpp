@@ -26,9 +26,10 @@ TEST(AdjustedColour, FollowsThePercentagesAndKeepsColoursThatReach255Plain)
         uint8_t out[3] = {1, 2, 3};
         bool adjusted = AdjustedColour(c.in, out);
         EXPECT_EQ(adjusted, c.adjusted) << int(c.in[0]) << " at " << c.red;
-        if (adjusted && c.adjusted)
-            for (int k = 0; k < 3; k++)
-                EXPECT_EQ(out[k], c.out[k]) << int(c.in[0]) << " channel " << k;
+        if (!adjusted || !c.adjusted)
+            continue;
+        for (int k = 0; k < 3; k++)
+            EXPECT_EQ(out[k], c.out[k]) << int(c.in[0]) << " channel " << k;
     }
     ResetAdjustment();
 }
