@@ -29,12 +29,6 @@ std::vector<uint8_t> ViewArea(const std::string &path, int w, int h)
     return area;
 }
 
-void ExpectNoWorkingFiles(const std::string &dir)
-{
-    for (const std::string &name : ListDir(dir))
-        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
-}
-
 const char SAVE_AS_T[] = "key CTRL+S\nwait 500\ntype t.gif\nkey ENTER\nwait 3000\n";
 
 }  // namespace
