@@ -8,6 +8,7 @@
 #include "startup/video.h"
 #include "store/images.h"
 #include "ui/menu.h"
+#include "ui/beep.h"
 #include "ui/message.h"
 #include "view/colour.h"
 
@@ -113,7 +114,7 @@ void AdjustColour(int command)
             ShowMessage(text);
         }
     }
-    Beep(2);
+    Beep(BEEP_SUCCESS);
 }
 
 void LightPlus() { AdjustColour(CMD_LIGHT_PLUS); }

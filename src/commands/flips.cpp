@@ -12,11 +12,14 @@
 #include "effects/pieces.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
+#include "startup/errors.h"
 #include "startup/settings.h"
 #include "store/images.h"
 #include "store/rowstore.h"
 #include "ui/menu.h"
+#include "ui/beep.h"
 #include "ui/message.h"
+#include "ui/report.h"
 #include "view/view.h"
 
 constexpr int MAX_SIDE = 3000;
@@ -58,7 +61,7 @@ int HorzFlip(ImageRecord *record)
     uint8_t *buffer = AllocWorkBuffer();
     if (!buffer) {
         ShowMessage("Out of memory?");
-        Beep(1);
+        Beep(BEEP_ERROR);
         return 0;
     }
     for (int k = 0; k < record->blockCount; k++) {
@@ -364,21 +367,18 @@ static void RedrawAfter(bool clear)
 {
     if (clear)
         cleardevice();
-    if (DrawView(CurrentRecord(), pendingDx, pendingDy) == -1) {
-        ShowMessage(errorTexts[lastError < 8 ? lastError : int(ERR_MISC)]);
-        Beep(1);
+    if (!DrawViewOrReport(CurrentRecord(), pendingDx, pendingDy))
         return;
-    }
     if (clear)
         DrawPanel();
-    Beep(2);
+    Beep(BEEP_SUCCESS);
 }
 
 static void RunFlip(int (*flip)(ImageRecord *), bool clear)
 {
     ImageRecord *record = CurrentRecord();
     if (!record || !flip(record)) {
-        Beep(1);
+        Beep(BEEP_ERROR);
         return;
     }
     RedrawAfter(clear);

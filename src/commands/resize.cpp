@@ -15,10 +15,14 @@
 #include "commands/save.h"
 #include "commands/workfile.h"
 #include "platform/platform.h"
+#include "startup/errors.h"
 #include "startup/settings.h"
 #include "startup/video.h"
 #include "store/images.h"
 #include "store/rowstore.h"
+#include "ui/beep.h"
+#include "ui/dialog.h"
+#include "ui/dosname.h"
 #include "ui/message.h"
 #include "view/colour.h"
 #include "view/view.h"
@@ -258,7 +262,7 @@ int ResizeGif(const char *source, const char *output, const ImageRecord *record,
 static void ShowInBox(int width, const char *text)
 {
     char entry[PROMPT_BUFFER] = "";
-    PromptText(width, text, entry, 1);
+    PromptText(width, text, entry, PROMPT_SHOW);
 }
 
 static void EndResize(ImageRecord *record)
@@ -269,7 +273,7 @@ static void EndResize(ImageRecord *record)
     else
         LoadImagePalette(record, 6);
     if (DrawView(record, pendingDx, pendingDy) == -1)
-        ShowMessage(errorTexts[lastError < 8 ? lastError : int(ERR_MISC)]);
+        ShowMessage(ErrorText());
 }
 
 void Resize()
@@ -280,13 +284,13 @@ void Resize()
     }
     ImageRecord *record = CurrentRecord();
     if (!record) {
-        Beep(1);
+        Beep(BEEP_ERROR);
         return;
     }
     LoadInterfaceColours();
     int box = screenWidth * 70 / 100;
     char entry[PROMPT_BUFFER] = "";
-    if (PromptText(box, "Width Height OutFile [S/P] ?  ", entry, 2) == 0)
+    if (PromptText(box, "Width Height OutFile [S/P] ?  ", entry, PROMPT_EDIT) == 0)
         return EndResize(record);
     int width = 0, height = 0;
     char name[PROMPT_BUFFER] = "", letter[2] = "";
@@ -311,7 +315,7 @@ void Resize()
                   height, option);
     ShowInBox(box, text);
     if (ResizeGif(imageTable.names[imageTable.current], name, record, width, height, option) == -1)
-        ShowMessage(errorTexts[lastError < 8 ? lastError : int(ERR_MISC)]);
+        ShowMessage(ErrorText());
     ShowInBox(box, "Use OPEN to load this image");
     PlatformDelay(2000);
     EndResize(record);

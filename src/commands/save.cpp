@@ -12,10 +12,14 @@
 #include "commands/adjust.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
+#include "startup/errors.h"
 #include "startup/settings.h"
 #include "startup/video.h"
 #include "store/images.h"
 #include "store/rowstore.h"
+#include "ui/beep.h"
+#include "ui/dialog.h"
+#include "ui/dosname.h"
 #include "ui/message.h"
 #include "view/colour.h"
 #include "view/view.h"
@@ -312,11 +316,6 @@ int SaveGif(const ImageRecord *record, const char *source, const char *output, i
 
 // --- The command ---
 
-static const char *ErrorText()
-{
-    return errorTexts[lastError < 8 ? lastError : int(ERR_MISC)];
-}
-
 // The first word of the entry, up to the first blank.
 static void FirstWord(const char *entry, char *word, size_t size)
 {
@@ -331,7 +330,7 @@ static void FirstWord(const char *entry, char *word, size_t size)
 
 static void PromptInBox(const char *text, char *entry)
 {
-    PromptText(textwidth(text) + 20, text, entry, 1);
+    PromptText(textwidth(text) + 20, text, entry, PROMPT_SHOW);
 }
 
 // The box spans the view, but never so narrow that a whole name cannot be typed: a
@@ -347,7 +346,7 @@ static int NameBoxWidth(const char *prompt)
 static void AskName(const ImageRecord *record, char *entry, char *name, size_t size)
 {
     LoadInterfaceColours();
-    if (PromptText(NameBoxWidth("Save to file : "), "Save to file : ", entry, 2) > 0) {
+    if (PromptText(NameBoxWidth("Save to file : "), "Save to file : ", entry, PROMPT_EDIT) > 0) {
         FirstWord(entry, name, size);
         if (!IsValidDosName(name)) {
             char text[PROMPT_BUFFER + 48];
@@ -364,7 +363,7 @@ void Save()
 {
     ImageRecord *record = CurrentRecord();
     if (!record) {
-        Beep(1);
+        Beep(BEEP_ERROR);
         return;
     }
     char entry[PROMPT_BUFFER] = "";

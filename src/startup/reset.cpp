@@ -5,6 +5,7 @@
 
 #include "commands/adjust.h"
 #include "commands/openclose.h"
+#include "commands/save.h"
 #include "effects/pieces.h"
 #include "platform/emm.h"
 #include "platform/graphics.h"
@@ -44,6 +45,7 @@ void ResetAllState()
     ResetDialog();
     ResetOpenClose();
     ResetAdjustment();
+    ResetSave();
     greyMode = false;                       // kept from image to image, so not reset above
     ResetPieces();
     ResetPicker();

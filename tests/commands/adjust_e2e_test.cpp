@@ -1,6 +1,6 @@
 // The colour commands in the real viewer: messages, limits, the adjusted palette seen in
 // snapshots, the grey display, Restore and the reset when another image is shown.
-#include "commands/e2e_harness.h"
+#include "support/viewer_run.h"
 
 #include <array>
 

@@ -1,5 +1,9 @@
 // The adjustment arithmetic and the palette it loads, driven directly.
-#include "commands/harness.h"
+#include <cstring>
+
+#include "support/module_test.h"
+
+using CommandsTest = ModuleTest;
 
 TEST(AdjustedColour, FollowsThePercentagesAndKeepsColoursThatReach255Plain)
 {

@@ -1,6 +1,6 @@
 // Flips and the quarter turn in the real viewer: round trips on the screen, a large turn
 // in expanded memory and in the buffer file against ImageMagick's, and a full disk.
-#include "commands/e2e_harness.h"
+#include "support/viewer_run.h"
 
 namespace {
 

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include "commands/flips.h"
-#include "commands/harness.h"
+#include "support/module_test.h"
+
+using CommandsTest = ModuleTest;
 #include "commands/workfile.h"
 #include "effects/pieces.h"
 

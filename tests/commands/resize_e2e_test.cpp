@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "commands/e2e_harness.h"
+#include "support/viewer_run.h"
 
 namespace {
 

@@ -2,7 +2,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "commands/harness.h"
+#include "support/module_test.h"
+
+using CommandsTest = ModuleTest;
 #include "commands/resize.h"
 
 TEST(CommonDivisor, NeverTriesTheSmallerNumberItself)
