@@ -78,3 +78,13 @@ TEST_F(CommandsTest, RowWriterGathersShortRowsAndPassesLongOnes)
     EXPECT_EQ(RowFlush(writer, readOnly), -1);
     close(readOnly);
 }
+
+TEST_F(CommandsTest, ResizeOnAFullStoreAsksNothing)
+{
+    MakeCurrent(Add(Gif("a.gif"), true));
+    diskFull = true;
+    Resize();
+    diskFull = false;
+    EXPECT_TRUE(Traced("message Disk is full!"));
+    EXPECT_EQ(CountPrefix("prompt"), 0);
+}

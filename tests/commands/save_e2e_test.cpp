@@ -227,3 +227,54 @@ TEST_F(ViewerRun, SaveThatFailsPartWayKeepsTheOlderFileByteForByte)
         ASSERT_EQ(std::memcmp(&before.pixels[size_t(19 + y) * 640 + 3], &after.pixels[size_t(19 + y) * 640 + 3], 512), 0)
             << "row " << y;
 }
+
+// An interlaced source with extensions of two sub-blocks each: the saved file has the
+// rows in display order without the interlace flag, and each extension's first block.
+TEST_F(ViewerRun, SaveOfAnInterlacedSourceWithLongExtensions)
+{
+    int error = 0;
+    GifFileType *out = EGifOpenFileName((dir + "/i.gif").c_str(), false, &error);
+    ASSERT_NE(out, nullptr);
+    ColorMapObject *map = GifMakeMapObject(16, nullptr);
+    for (int i = 0; i < 16; i++)
+        map->Colors[i] = {uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i * 5)};
+    ASSERT_EQ(EGifPutScreenDesc(out, 32, 24, 4, 0, map), GIF_OK);
+    const struct { int code; const char *blocks[2]; } extensions[] = {
+        {COMMENT_EXT_FUNC_CODE, {"first part", "second part"}},
+        {APPLICATION_EXT_FUNC_CODE, {"NETSCAPE2.0", "\x01\x00\x00"}},
+    };
+    for (const auto &e : extensions) {
+        EGifPutExtensionLeader(out, e.code);
+        EGifPutExtensionBlock(out, int(std::strlen(e.blocks[0])), e.blocks[0]);
+        EGifPutExtensionBlock(out, e.code == COMMENT_EXT_FUNC_CODE ? 11 : 3, e.blocks[1]);
+        EGifPutExtensionTrailer(out);
+    }
+    ASSERT_EQ(EGifPutImageDesc(out, 0, 0, 32, 24, true, nullptr), GIF_OK);
+    // Interlaced files hold their rows in pass order: 0, 8, 16, then 4, 12, 20, ...
+    const int order[] = {0, 8, 16, 4, 12, 20, 2, 6, 10, 14, 18, 22, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23};
+    for (int y : order) {
+        GifPixelType row[32];
+        for (int x = 0; x < 32; x++)
+            row[x] = GifPixelType((x / 4 + y) % 16);
+        ASSERT_EQ(EGifPutLine(out, row, 32), GIF_OK);
+    }
+    EGifCloseFile(out, &error);
+    GifFreeMapObject(map);
+
+    RunOptions options;
+    options.configLines = {"interlaced = yes"};
+    Run({"i.gif"}, "wait 300\n" + SaveScript("o.gif"), options);
+    GifFile f;
+    ASSERT_TRUE(ReadGifFile(dir + "/o.gif", f));
+    EXPECT_FALSE(f.interlaced);
+    EXPECT_EQ(f.comments, (std::vector<std::string>{"first part", "NETSCAPE2.0"}));
+    Picture source;
+    ASSERT_TRUE(ReadGifPicture(dir + "/i.gif", source));     // giflib leaves pass order
+    int wrong = 0;
+    for (int y = 0; y < 24; y++)
+        for (int x = 0; x < 32; x++) {
+            const uint8_t *c = &source.palette[((x / 4 + y) % 16) * 3];
+            wrong += std::memcmp(c, &f.rgb[(size_t(y) * 32 + x) * 3], 3) != 0;
+        }
+    EXPECT_EQ(wrong, 0);
+}
