@@ -181,3 +181,17 @@ TEST_F(FlipsTest, TurnWithoutItsWorkingFilesChangesNothing)
     EXPECT_EQ(Pixels(record), original);
     EXPECT_EQ(LiveWorkFiles(), 0);
 }
+
+TEST_F(FlipsTest, MirrorAlongASinglePixelLineChangesNothing)
+{
+    const struct { int w, h; int (*flip)(ImageRecord *); } cases[] = {
+        {1, 50, HorzFlip}, {50, 1, VertFlip}, {1, 1, HorzFlip}, {1, 1, VertFlip},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        ImageRecord *record = Load("line" + std::to_string(n++) + ".gif", c.w, c.h);
+        std::vector<uint8_t> original = Pixels(record);
+        EXPECT_EQ(c.flip(record), 1) << c.w << " x " << c.h;
+        EXPECT_EQ(Pixels(record), original) << c.w << " x " << c.h;
+    }
+}
