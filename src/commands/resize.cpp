@@ -265,17 +265,6 @@ static void ShowInBox(int width, const char *text)
     PromptText(width, text, entry, PROMPT_SHOW);
 }
 
-static void EndResize(ImageRecord *record)
-{
-    ClearDialog();
-    if (greyMode)
-        LoadGreyPalette(record);
-    else
-        LoadImagePalette(record, 6);
-    if (DrawView(record, pendingDx, pendingDy) == -1)
-        ShowMessage(ErrorText());
-}
-
 void Resize()
 {
     if (diskFull) {
@@ -291,7 +280,7 @@ void Resize()
     int box = screenWidth * 70 / 100;
     char entry[PROMPT_BUFFER] = "";
     if (PromptText(box, "Width Height OutFile [S/P] ?  ", entry, PROMPT_EDIT) == 0)
-        return EndResize(record);
+        return CloseDialogAndRedraw(record);
     int width = 0, height = 0;
     char name[PROMPT_BUFFER] = "", letter[2] = "";
     int fields = std::sscanf(entry, "%d%d%59s%1s", &width, &height, name, letter);
@@ -301,13 +290,13 @@ void Resize()
         std::snprintf(text, sizeof text, "Size should be in <10, 10>..<%d, %d>", RESIZE_MAX,
                       RESIZE_MAX);
         ShowInBox(box, text);
-        return EndResize(record);
+        return CloseDialogAndRedraw(record);
     }
     char option = std::tolower(static_cast<unsigned char>(letter[0])) == 'p' ? 'p' : 's';
     if (!IsValidDosName(name)) {
         std::snprintf(text, sizeof text, "File name %s is not valid DOS name", name);
         ShowInBox(box, text);
-        return EndResize(record);
+        return CloseDialogAndRedraw(record);
     }
     ShowInBox(box, option == 'p' ? "Use PRECISION priority option ..." : "Use SPEED priority option ...");
     PlatformDelay(1000);
@@ -318,5 +307,5 @@ void Resize()
         ShowMessage(ErrorText());
     ShowInBox(box, "Use OPEN to load this image");
     PlatformDelay(2000);
-    EndResize(record);
+    CloseDialogAndRedraw(record);
 }

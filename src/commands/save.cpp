@@ -316,6 +316,17 @@ int SaveGif(const ImageRecord *record, const char *source, const char *output, i
 
 // --- The command ---
 
+void CloseDialogAndRedraw(ImageRecord *record)
+{
+    ClearDialog();
+    if (greyMode)
+        LoadGreyPalette(record);
+    else
+        LoadImagePalette(record, 6);
+    if (DrawView(record, pendingDx, pendingDy) == -1)
+        ShowMessage(ErrorText());
+}
+
 // The first word of the entry, up to the first blank.
 static void FirstWord(const char *entry, char *word, size_t size)
 {
@@ -393,11 +404,5 @@ void Save()
         ShowMessage(name);
         return;
     }
-    ClearDialog();
-    if (greyMode)
-        LoadGreyPalette(record);
-    else
-        LoadImagePalette(record, 6);
-    if (DrawView(record, pendingDx, pendingDy) == -1)
-        ShowMessage(ErrorText());
+    CloseDialogAndRedraw(record);
 }

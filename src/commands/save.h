@@ -40,5 +40,8 @@ int OutputBits(int sourceBits, int registers);
 
 int SaveGif(const ImageRecord *record, const char *source, const char *output, int mode);
 int CaptureView(GifFileType *output, int width, int height);
+// The dialog box goes, the image's own palette (or the grey one) comes back and the
+// view is drawn again.
+void CloseDialogAndRedraw(ImageRecord *record);
 void Save();                                // the menu command, and the dump
 void ResetSave();
