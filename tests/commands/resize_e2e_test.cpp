@@ -147,19 +147,27 @@ TEST_F(ViewerRun, ResizeOnAFullDiskFailsAndKeepsTheOlderFile)
     ExpectNoWorkingFiles(dir);
 }
 
-// SIGTERM while a large resize runs: the viewer ends on its interrupt path, the working
-// files and the half-written output go, and the older file stays.
-TEST_F(ViewerRun, InterruptDuringAResizeLeavesNothingBehind)
+// SIGTERM while a large resize or save runs: the viewer ends on its interrupt path, the
+// working files and the half-written output go, and the older file stays.
+TEST_F(ViewerRun, InterruptDuringAResizeOrASaveLeavesNothingBehind)
 {
     ASSERT_TRUE(WritePicture(dir + "/s.gif", 3000, 3000, Mixed));
-    WriteFile(dir + "/o.gif", "an older file");
-    ViewerProcess viewer = StartViewer(dir, {"-q", "s.gif"}, "wait 300\n" + ResizeScript("2999 2999 o.gif p"));
-    ASSERT_TRUE(WaitForTraceLine(viewer, "prompt Making file", 30000));
-    kill(viewer.pid, SIGTERM);
-    RunResult r = FinishViewer(viewer, 30000);
-    EXPECT_EQ(r.status, 0) << TraceText(r);
-    EXPECT_EQ(TraceFindPrefix(r, "message Total"), -1) << "the run ended before the signal\n" << TraceText(r);
-    EXPECT_EQ(ReadFile(dir + "/o.gif"), "an older file");
-    ExpectNoWorkingFiles(dir);
-    EXPECT_NE(r.out.find("Interrupted!"), std::string::npos) << r.out;
+    const struct { std::string script, started, finished; } cases[] = {
+        {ResizeScript("2999 2999 o.gif p"), "prompt Making file", "message Total"},
+        {"key CTRL+S\nwait 500\ntype o.gif\nkey ENTER\nwait 3000\n", "prompt Writing file",
+         "message 100%"},
+    };
+    for (const auto &c : cases) {
+        WriteFile(dir + "/o.gif", "an older file");
+        ViewerProcess viewer = StartViewer(dir, {"-q", "s.gif"}, "wait 300\n" + c.script);
+        ASSERT_TRUE(WaitForTraceLine(viewer, c.started, 30000)) << c.started;
+        kill(viewer.pid, SIGTERM);
+        RunResult r = FinishViewer(viewer, 30000);
+        EXPECT_EQ(r.status, 0) << TraceText(r);
+        EXPECT_EQ(TraceFindPrefix(r, c.finished), -1) << "the run ended before the signal\n"
+                                                      << TraceText(r);
+        EXPECT_EQ(ReadFile(dir + "/o.gif"), "an older file") << c.started;
+        ExpectNoWorkingFiles(dir);
+        EXPECT_NE(r.out.find("Interrupted!"), std::string::npos) << r.out;
+    }
 }
