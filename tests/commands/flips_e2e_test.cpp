@@ -8,12 +8,7 @@ int Pattern(int x, int y) { return (x * 7 + y * 13 + x * y / 5) % 251; }
 
 bool WritePattern(const std::string &path, int w, int h)
 {
-    TestGif gif;
-    gif.width = w;
-    gif.height = h;
-    gif.bitsPerPixel = 8;
-    gif.pixel = Pattern;
-    return WriteTestGif(path, gif);
+    return WritePixelGif(path, w, h, Pattern);
 }
 
 // The view area of a snapshot: w x h pixels at (3, 19).

@@ -13,16 +13,6 @@ std::string ResizeScript(const std::string &typed)
     return "key w\nwait 500\ntype " + typed + "\nkey ENTER\nwait 4500\n";
 }
 
-bool WritePicture(const std::string &path, int w, int h, int (*pixel)(int, int))
-{
-    TestGif gif;
-    gif.width = w;
-    gif.height = h;
-    gif.bitsPerPixel = 8;
-    gif.pixel = pixel;
-    return WriteTestGif(path, gif);
-}
-
 int Mixed(int x, int y) { return (x * 3 + y * 7 + (x ^ y)) % 256; }
 
 // The colour of pixel (x, y) of a decoded file.
@@ -38,8 +28,8 @@ std::vector<uint8_t> ColourAt(const Picture &p, int x, int y)
 // pixel the rule names.
 TEST_F(ViewerRun, ResizedPicturesTakeTheSourcePixelsTheRulesName)
 {
-    ASSERT_TRUE(WritePicture(dir + "/s.gif", 320, 200, Mixed));
-    ASSERT_TRUE(WritePicture(dir + "/l.gif", 640, 400, Mixed));
+    ASSERT_TRUE(WritePixelGif(dir + "/s.gif", 320, 200, Mixed));
+    ASSERT_TRUE(WritePixelGif(dir + "/l.gif", 640, 400, Mixed));
     const struct { const char *source, *typed; int w, h, step; bool half; } cases[] = {
         {"s.gif", "320 200 o.gif p", 320, 200, 1, false},
         {"s.gif", "320 200 o.gif", 320, 200, 1, false},
@@ -73,7 +63,7 @@ TEST_F(ViewerRun, ResizedPicturesTakeTheSourcePixelsTheRulesName)
 
 TEST_F(ViewerRun, ResizeKeepsTheScreenAndTheSourceLogicalScreen)
 {
-    ASSERT_TRUE(WritePicture(dir + "/s.gif", 120, 80, Mixed));
+    ASSERT_TRUE(WritePixelGif(dir + "/s.gif", 120, 80, Mixed));
     RunOptions options;
     options.driverLines = {"mouse = no"};
     RunResult r = Run({"s.gif"}, "wait 300\nsnap before\n" + ResizeScript("1000 800 big.gif p") +
@@ -101,7 +91,7 @@ TEST_F(ViewerRun, ResizeKeepsTheScreenAndTheSourceLogicalScreen)
 
 TEST_F(ViewerRun, SizesOutsideTheRangeOrBadNamesWriteNothing)
 {
-    ASSERT_TRUE(WritePicture(dir + "/s.gif", 64, 48, Mixed));
+    ASSERT_TRUE(WritePixelGif(dir + "/s.gif", 64, 48, Mixed));
     RunResult r = Run({"s.gif"}, "wait 300\n" + ResizeScript("5 100 a.gif") + ResizeScript("3001 100 b.gif") +
                                      ResizeScript("100 9 c.gif") + ResizeScript("100") +
                                      ResizeScript("100 100 toolongname.gif"));
@@ -115,7 +105,7 @@ TEST_F(ViewerRun, SizesOutsideTheRangeOrBadNamesWriteNothing)
 // Files of the user's under the working names stay as they were; the run still works.
 TEST_F(ViewerRun, ResizeLeavesFilesUnderItsWorkingNamesAlone)
 {
-    ASSERT_TRUE(WritePicture(dir + "/s.gif", 64, 48, Mixed));
+    ASSERT_TRUE(WritePixelGif(dir + "/s.gif", 64, 48, Mixed));
     mkdir((dir + "/buf").c_str(), 0755);
     const char *names[] = {"data1.tmp", "data2.tmp", "data4.tmp", "vert.tmp", "r1.tmp"};
     for (const char *name : names)
@@ -135,7 +125,7 @@ TEST_F(ViewerRun, ResizeLeavesFilesUnderItsWorkingNamesAlone)
 
 TEST_F(ViewerRun, ResizeOnAFullDiskFailsAndKeepsTheOlderFile)
 {
-    ASSERT_TRUE(WritePicture(dir + "/s.gif", 300, 300, Mixed));
+    ASSERT_TRUE(WritePixelGif(dir + "/s.gif", 300, 300, Mixed));
     WriteFile(dir + "/o.gif", "an older file");
     RunOptions options;
     options.fileSizeLimit = 500000;         // data1.tmp of 3000 x 300 does not fit
@@ -151,7 +141,7 @@ TEST_F(ViewerRun, ResizeOnAFullDiskFailsAndKeepsTheOlderFile)
 // working files and the half-written output go, and the older file stays.
 TEST_F(ViewerRun, InterruptDuringAResizeOrASaveLeavesNothingBehind)
 {
-    ASSERT_TRUE(WritePicture(dir + "/s.gif", 3000, 3000, Mixed));
+    ASSERT_TRUE(WritePixelGif(dir + "/s.gif", 3000, 3000, Mixed));
     const struct { std::string script, started, finished; } cases[] = {
         {ResizeScript("2999 2999 o.gif p"), "prompt Making file", "message Total"},
         {"key CTRL+S\nwait 500\ntype o.gif\nkey ENTER\nwait 3000\n", "prompt Writing file",
