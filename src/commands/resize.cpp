@@ -284,7 +284,7 @@ void Resize()
     int width = 0, height = 0;
     char name[PROMPT_BUFFER] = "", letter[2] = "";
     int fields = std::sscanf(entry, "%d%d%59s%1s", &width, &height, name, letter);
-    char text[PROMPT_BUFFER + 64];
+    char text[160];
     if (fields < 2 || width < RESIZE_MIN || width > RESIZE_MAX || height < RESIZE_MIN ||
         height > RESIZE_MAX) {
         std::snprintf(text, sizeof text, "Size should be in <10, 10>..<%d, %d>", RESIZE_MAX,

@@ -360,7 +360,7 @@ static void AskName(const ImageRecord *record, char *entry, char *name, size_t s
     if (PromptText(NameBoxWidth("Save to file : "), "Save to file : ", entry, PROMPT_EDIT) > 0) {
         FirstWord(entry, name, size);
         if (!IsValidDosName(name)) {
-            char text[PROMPT_BUFFER + 48];
+            char text[160];
             std::snprintf(text, sizeof text, "File name %s is not valid DOS name", name);
             PromptInBox(text, entry);
             name[0] = 0;
@@ -389,7 +389,7 @@ void Save()
         if (mode == MODE_DUMP) {
             ShowMessage("Dumping ...");
         } else {
-            char text[PROMPT_BUFFER + 64];
+            char text[160];
             std::snprintf(text, sizeof text, "Writing file `%s' W = %d, H = %d ...", name,
                           record->width * zoom, record->height * zoom);
             PromptInBox(text, entry);
