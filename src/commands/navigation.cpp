@@ -49,7 +49,7 @@ static void ShowLoadedEntry(int i)
     cleardevice();
     ShowImageNumber(i);
     DrawViewOrReport(imageTable.records[i], pendingDx, pendingDy);
-    ResetColourAdjust();
+    ResetAdjustment();
     DrawPanel();
 }
 
@@ -60,7 +60,7 @@ static void ShowDecodedEntry(int i)
     DrawPanel();
     ShowImageNumber(i);
     Beep(BEEP_SUCCESS);
-    ResetColourAdjust();
+    ResetAdjustment();
 }
 
 // The first Loaded entry from i on in the given direction; -1 when there is none.
@@ -218,7 +218,7 @@ void Select()
         ShowMessage("Only one image");
     else
         ChooseByName();
-    ResetColourAdjust();
+    ResetAdjustment();
 }
 
 // One picture of the show that is in the row store; false ends the show.

@@ -283,7 +283,7 @@ bool Close()
         return false;
     DrawPanel();
     ShowCount("%d image(s)", t.count);
-    ResetColourAdjust();
+    ResetAdjustment();
     return false;
 }
 
@@ -293,5 +293,5 @@ void Restore()
     cleardevice();
     DrawViewOrReport(CurrentRecord(), pendingDx, pendingDy);
     DrawPanel();
-    ResetColourAdjust();
+    ResetAdjustment();
 }

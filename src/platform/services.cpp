@@ -212,6 +212,9 @@ void PlatformInstallSignals(void (*interrupt)(), void (*fatal)(const char *name)
     action.sa_flags = SA_RESETHAND | SA_NODEFER;
     for (int number : {SIGSEGV, SIGFPE, SIGILL, SIGABRT})
         sigaction(number, &action, nullptr);
+    // A file that reaches the size limit makes its write fail, as a full disk does,
+    // rather than ending the program.
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 void RaiseInterrupt()

@@ -5,6 +5,7 @@
 
 #include "commands/adjust.h"
 #include "commands/openclose.h"
+#include "commands/save.h"
 #include "effects/pieces.h"
 #include "platform/emm.h"
 #include "platform/graphics.h"
@@ -43,7 +44,8 @@ void ResetAllState()
     ResetView();
     ResetDialog();
     ResetOpenClose();
-    ResetColourAdjust();
+    ResetAdjustment();
+    ResetSave();
     greyMode = false;                       // kept from image to image, so not reset above
     ResetPieces();
     ResetPicker();

@@ -6,8 +6,11 @@
 #include <cstdio>
 
 #include "commands/adjust.h"
+#include "commands/flips.h"
 #include "commands/navigation.h"
 #include "commands/openclose.h"
+#include "commands/resize.h"
+#include "commands/save.h"
 #include "effects/pieces.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
@@ -244,14 +247,14 @@ MenuItem menuTable[MENU_ITEMS] = {
     {CMD_640X480, HOT('2'), "640x480", Mode640x480, 0, 0, 0, 0},
     {CMD_800X600, HOT('3'), "800x600", Mode800x600, 0, 0, 0, 0},
     {CMD_1024X768, HOT('4'), "1024x768", Mode1024x768, 0, 0, 0, 0},
-    {CMD_LIGHT_PLUS, NONE, "Light+", NotBuilt, 0, 0, 0, 0},
-    {CMD_LIGHT_MINUS, NONE, "Light-", NotBuilt, 0, 0, 0, 0},
-    {CMD_RED_PLUS, NONE, "Red+", NotBuilt, 0, 0, 0, 0},
-    {CMD_RED_MINUS, NONE, "Red-", NotBuilt, 0, 0, 0, 0},
-    {CMD_GREEN_PLUS, NONE, "Green+", NotBuilt, 0, 0, 0, 0},
-    {CMD_GREEN_MINUS, NONE, "Green-", NotBuilt, 0, 0, 0, 0},
-    {CMD_BLUE_PLUS, NONE, "Blue+", NotBuilt, 0, 0, 0, 0},
-    {CMD_BLUE_MINUS, NONE, "Blue-", NotBuilt, 0, 0, 0, 0},
+    {CMD_LIGHT_PLUS, NONE, "Light+", LightPlus, 0, 0, 0, 0},
+    {CMD_LIGHT_MINUS, NONE, "Light-", LightMinus, 0, 0, 0, 0},
+    {CMD_RED_PLUS, NONE, "Red+", RedPlus, 0, 0, 0, 0},
+    {CMD_RED_MINUS, NONE, "Red-", RedMinus, 0, 0, 0, 0},
+    {CMD_GREEN_PLUS, NONE, "Green+", GreenPlus, 0, 0, 0, 0},
+    {CMD_GREEN_MINUS, NONE, "Green-", GreenMinus, 0, 0, 0, 0},
+    {CMD_BLUE_PLUS, NONE, "Blue+", BluePlus, 0, 0, 0, 0},
+    {CMD_BLUE_MINUS, NONE, "Blue-", BlueMinus, 0, 0, 0, 0},
     {CMD_RANDOM, NONE, "Random", NotBuilt, 0, 0, 0, 0},
     {CMD_PUZZLE, HOT('p'), "Puzzle", NotBuilt, 0, 0, 0, 0},
     {CMD_GLASS, HOT('g'), "Glass", NotBuilt, 0, 0, 0, 0},
@@ -262,18 +265,18 @@ MenuItem menuTable[MENU_ITEMS] = {
     {CMD_NEXT, HOT('n'), "Next", Next, 0, 0, 0, 0},
     {CMD_MAG_PLUS, NONE, "Mag +", NotBuilt, 0, 0, 0, 0},
     {CMD_MAG_MINUS, NONE, "Mag -", NotBuilt, 0, 0, 0, 0},
-    {CMD_HORZFLIP, HOT('h'), "HorzFlip", NotBuilt, 0, 0, 0, 0},
-    {CMD_VERTFLIP, HOT('v'), "VertFlip", NotBuilt, 0, 0, 0, 0},
-    {CMD_ROTATE90, HOT(18), "Rotate90", NotBuilt, 0, 0, 0, 0},
-    {CMD_BLKWHTE, NONE, "Blk&Whte", NotBuilt, 0, 0, 0, 0},
+    {CMD_HORZFLIP, HOT('h'), "HorzFlip", HorzFlipCommand, 0, 0, 0, 0},
+    {CMD_VERTFLIP, HOT('v'), "VertFlip", VertFlipCommand, 0, 0, 0, 0},
+    {CMD_ROTATE90, HOT(18), "Rotate90", Rotate90Command, 0, 0, 0, 0},
+    {CMD_BLKWHTE, NONE, "Blk&Whte", BlackAndWhite, 0, 0, 0, 0},
     {CMD_PICKEM, NONE, "Pick'em", NotBuilt, 0, 0, 0, 0},
     {CMD_KILLEM, NONE, "Kill'em", NotBuilt, 0, 0, 0, 0},
     {CMD_DELAY, HOT(KEY_F3), "Delay", Delay, 0, 0, 0, 0},
     {CMD_SHOWEM, HOT(KEY_F2), "Show'em", ShowEm, 0, 0, 0, 0},
     {CMD_SCROLL, NONE, "Scroll", DragScroll, 0, 0, 0, 0},
     {CMD_SELECT, HOT('s'), "Select", Select, 0, 0, 0, 0},
-    {CMD_RESIZE, HOT('w'), "Resize", NotBuilt, 0, 0, 0, 0},
-    {CMD_SAVE, HOT(19), "Save", NotBuilt, 0, 0, 0, 0},
+    {CMD_RESIZE, HOT('w'), "Resize", Resize, 0, 0, 0, 0},
+    {CMD_SAVE, HOT(19), "Save", Save, 0, 0, 0, 0},
     {CMD_SCROLL_LEFT, HOT(KEY_LEFT), "<<--", ScrollLeft, 0, 0, 0, 0},
     {CMD_SCROLL_RIGHT, HOT(KEY_RIGHT), "-->>", ScrollRight, 0, 0, 0, 0},
     {CMD_SCROLL_UP, HOT(KEY_UP), "___^", ScrollUp, 0, 0, 0, 0},
@@ -469,7 +472,7 @@ static void Autoload()
 
 void RunCommandLoop()
 {
-    ResetColourAdjust();
+    ResetAdjustment();
     SetIdleWork(AnimatePieces, Autoload);
     leaving = false;
     bool slideShowFirst = settings.startSlideShow;
@@ -490,6 +493,7 @@ void RunCommandLoop()
             continue;
         }
         pendingDx = pendingDy = 0;
+        dumpMode = lastKey == 4;        // Ctrl+D: Save dumps the view area
         lastKey = Unalias(lastKey);
         if (CommandHandler direct = DirectKeyHandler(lastKey))
             direct();

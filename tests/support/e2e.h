@@ -10,6 +10,7 @@ struct RunOptions {
     std::vector<std::string> driverLines;       // further lines of the driver file
     std::vector<std::pair<std::string, std::string>> env;
     int timeoutSeconds = 60;
+    long fileSizeLimit = 0;                     // bytes a file may reach (ulimit -f); 0 none
 };
 
 struct RunResult {

@@ -60,6 +60,17 @@ bool WriteTestGif(const std::string &path, const TestGif &gif)
     return ok;
 }
 
+bool WritePixelGif(const std::string &path, int width, int height,
+                   const std::function<int(int x, int y)> &pixel)
+{
+    TestGif gif;
+    gif.width = width;
+    gif.height = height;
+    gif.bitsPerPixel = 8;
+    gif.pixel = pixel;
+    return WriteTestGif(path, gif);
+}
+
 bool ReadGifPicture(const std::string &path, Picture &picture)
 {
     int error = 0;

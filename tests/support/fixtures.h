@@ -17,6 +17,9 @@ struct TestGif {
 };
 
 bool WriteTestGif(const std::string &path, const TestGif &gif);
+// A 256-colour grey-ramp picture with the pixels given.
+bool WritePixelGif(const std::string &path, int width, int height,
+                   const std::function<int(int x, int y)> &pixel);
 
 struct Picture {
     int width = 0, height = 0;

@@ -11,6 +11,13 @@
 #include "support/e2e.h"
 #include "support/fixtures.h"
 
+// No working file (a name ending in .tmp) is left in dir.
+inline void ExpectNoWorkingFiles(const std::string &dir)
+{
+    for (const std::string &name : ListDir(dir))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
 class ViewerRun : public ::testing::Test {
 protected:
     std::string dir;

@@ -125,9 +125,7 @@ TEST_F(LoopRun, KeysOfNoCommandAndCommandsNotBuiltBeep)
 {
     Gif("a.gif", TestGif());
     const struct { const char *key; bool command; } cases[] = {
-        {"x", false},     {"END", false},   {"g", true},
-        {"p", true},      {"CTRL+D", true}, {"w", true},
-        {"h", true},      {"v", true},      {"CTRL+R", true}, {"CTRL+S", true},
+        {"x", false},     {"END", false},   {"g", true},      {"p", true},
         {"ALT+X", false},                   // swallowed by the wait: nothing at all
     };
     std::string script = "wait 300\n";

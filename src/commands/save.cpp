@@ -1,0 +1,408 @@
+// Saving writes the whole current image at its zoom factor; the dump writes the view
+// area exactly as shown to the next "rama%d.gif". Both copy the header of the image's
+// own source file and give the image's colours with the adjustment applied.
+#include "commands/save.h"
+
+#include <gif_lib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "commands/adjust.h"
+#include "platform/graphics.h"
+#include "platform/platform.h"
+#include "startup/errors.h"
+#include "startup/settings.h"
+#include "startup/video.h"
+#include "store/images.h"
+#include "store/rowstore.h"
+#include "ui/beep.h"
+#include "ui/dialog.h"
+#include "ui/dosname.h"
+#include "ui/message.h"
+#include "view/colour.h"
+#include "view/view.h"
+
+bool dumpMode;
+int dumpCounter;
+
+void ResetSave()
+{
+    dumpMode = false;
+    dumpCounter = 0;
+}
+
+uint8_t *OutputColourMap(const ImageRecord *record)
+{
+    uint8_t *table = static_cast<uint8_t *>(std::malloc(768));
+    if (!table) {
+        lastError = ERR_OUT_OF_MEMORY;
+        return nullptr;
+    }
+    std::memcpy(table, record->colourMap->rgb, 768);
+    int end = record->paletteBase + record->colours;
+    for (int i = record->paletteBase; i < end && i < 256; i++)
+        AdjustedColour(table + i * 3, table + i * 3);
+    return table;
+}
+
+int OutputBits(int sourceBits, int registers)
+{
+    int bits = sourceBits < 1 ? 1 : sourceBits;
+    while (bits < 8 && (1 << bits) < registers)
+        bits++;
+    return bits;
+}
+
+// --- The output file ---
+
+static std::string DirectoryOf(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+static std::string BaseOf(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool OpenGifOutput(GifOutput &output, const char *target)
+{
+    AbandonGifOutput(output);
+    output.target = target;
+    if (!CreateWorkFile(output.file, DirectoryOf(target), BaseOf(target).c_str(), "tmp")) {
+        lastError = ERR_OPEN;
+        return false;
+    }
+    int error = 0;
+    output.gif = EGifOpenFileHandle(output.file.fd, &error);
+    if (!output.gif) {
+        RemoveWorkFile(output.file);
+        lastError = ERR_OPEN;
+        return false;
+    }
+    output.file.fd = -1;                    // giflib owns the descriptor now
+    EGifSetGifVersion(output.gif, false);
+    return true;
+}
+
+void AbandonGifOutput(GifOutput &output)
+{
+    int error = 0;
+    if (output.gif)
+        EGifCloseFile(output.gif, &error);
+    output.gif = nullptr;
+    RemoveWorkFile(output.file);
+}
+
+int CloseGifOutput(GifOutput &output)
+{
+    int error = 0;
+    int closed = EGifCloseFile(output.gif, &error);
+    output.gif = nullptr;
+    if (closed != GIF_OK || !CommitWorkFile(output.file, output.target)) {
+        RemoveWorkFile(output.file);
+        lastError = ERR_WRITE;
+        return -1;
+    }
+    return 0;
+}
+
+// A write that giflib could not make is the disk's: "Write fail". Other giflib
+// failures leave the code as it is.
+static int GifWriteFailed(GifOutput &output)
+{
+    int error = output.gif ? output.gif->Error : 0;
+    if (error == E_GIF_ERR_WRITE_FAILED || error == E_GIF_ERR_DISK_IS_FULL ||
+        error == E_GIF_ERR_CLOSE_FAILED)
+        lastError = ERR_WRITE;
+    return -1;
+}
+
+// --- The header copy ---
+
+static int PutScreen(GifFileType *source, GifOutput &output, const ImageRecord *record)
+{
+    uint8_t *table = OutputColourMap(record);
+    if (!table)
+        return -1;
+    int sourceBits = source->SColorMap ? source->SColorMap->BitsPerPixel : 1;
+    int bits = OutputBits(sourceBits, record->paletteBase + record->colours);
+    ColorMapObject *map = GifMakeMapObject(1 << bits, nullptr);
+    if (!map) {
+        std::free(table);
+        lastError = ERR_OUT_OF_MEMORY;
+        return -1;
+    }
+    for (int i = 0; i < map->ColorCount; i++)
+        map->Colors[i] = {table[i * 3], table[i * 3 + 1], table[i * 3 + 2]};
+    std::free(table);
+    int result = EGifPutScreenDesc(output.gif, source->SWidth, source->SHeight,
+                                   source->SColorResolution, source->SBackGroundColor, map);
+    GifFreeMapObject(map);
+    return result == GIF_OK ? 0 : GifWriteFailed(output);
+}
+
+// The extension's code and its first data sub-block; the other sub-blocks are dropped.
+static int CopyExtension(GifFileType *source, GifOutput &output)
+{
+    int code = 0;
+    GifByteType *data = nullptr;
+    if (DGifGetExtension(source, &code, &data) != GIF_OK)
+        return -1;
+    bool ok = EGifPutExtensionLeader(output.gif, code) == GIF_OK;
+    if (ok && data && data[0] > 0)
+        ok = EGifPutExtensionBlock(output.gif, data[0], data + 1) == GIF_OK;
+    ok = ok && EGifPutExtensionTrailer(output.gif) == GIF_OK;
+    if (!ok)
+        return GifWriteFailed(output);
+    while (data)
+        if (DGifGetExtensionNext(source, &data) != GIF_OK)
+            return -1;
+    return 0;
+}
+
+// The rows of the row store are always in display order, and the record's colour map,
+// now the global table, describes them: the image goes out without interlacing and
+// without the source's local table.
+static int CopyImageDesc(GifFileType *source, GifOutput &output, int width, int height)
+{
+    if (DGifGetImageDesc(source) != GIF_OK)
+        return -1;
+    if (EGifPutImageDesc(output.gif, source->Image.Left, source->Image.Top, width, height,
+                         false, nullptr) != GIF_OK)
+        return GifWriteFailed(output);
+    return 0;
+}
+
+int CopyGifHeader(GifFileType *source, GifOutput &output, const ImageRecord *record,
+                  int width, int height)
+{
+    int error = 0;
+    int result = PutScreen(source, output, record);
+    bool described = false;
+    while (result == 0 && !described) {
+        GifRecordType type;
+        if (DGifGetRecordType(source, &type) != GIF_OK) {
+            result = -1;
+        } else if (type == EXTENSION_RECORD_TYPE) {
+            result = CopyExtension(source, output);
+        } else if (type == IMAGE_DESC_RECORD_TYPE) {
+            result = CopyImageDesc(source, output, width, height);
+            described = result == 0;
+        } else if (type == TERMINATE_RECORD_TYPE) {
+            lastError = ERR_MISC;           // the file no longer holds an image
+            result = -1;
+        }
+    }
+    if (DGifCloseFile(source, &error) != GIF_OK && result == 0)
+        result = -1;
+    return result;
+}
+
+// --- SaveGif ---
+
+static void ShowProgress(long done, long total)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%ld%c", long(uint32_t(done) * 100u / uint32_t(total)), '%');
+    ShowMessage(text);
+}
+
+// Every source pixel repeated zoom times side by side, each row zoom times.
+static int PutZoomedRows(GifOutput &output, const uint8_t *pixels, int rows, int width,
+                         int zoom, uint8_t *line)
+{
+    for (int r = 0; r < rows; r++) {
+        const uint8_t *row = pixels + r * width;
+        uint8_t *out = line;
+        for (int x = 0; x < width; x++)
+            for (int k = 0; k < zoom; k++)
+                *out++ = row[x];
+        for (int k = 0; k < zoom; k++)
+            if (EGifPutLine(output.gif, line, width * zoom) != GIF_OK)
+                return GifWriteFailed(output);
+    }
+    return 0;
+}
+
+static int PutStoredImage(GifOutput &output, const ImageRecord *record, int zoom)
+{
+    static uint8_t block[BLOCK_CAPACITY];
+    uint8_t *line = zoom > 1 ? static_cast<uint8_t *>(std::malloc(size_t(record->width) * zoom))
+                             : nullptr;
+    if (zoom > 1 && !line) {
+        lastError = ERR_OUT_OF_MEMORY;
+        return -1;
+    }
+    int result = 0;
+    long done = 0;
+    for (int k = 0; k < record->blockCount && result == 0; k++) {
+        int rows = RowsInBlock(record->width, record->height, k);
+        int bytes = rows * record->width;
+        if (ReadBuf(record->blocks[k], block, 0, unsigned(bytes)) != bytes) {
+            lastError = ERR_READ;
+            result = -1;
+            break;
+        }
+        done += rows;
+        if (zoom == 1)
+            result = EGifPutLine(output.gif, block, bytes) == GIF_OK ? 0 : GifWriteFailed(output);
+        else
+            result = PutZoomedRows(output, block, rows, record->width, zoom, line);
+        if (result == 0)
+            ShowProgress(done, record->height);
+    }
+    std::free(line);
+    return result;
+}
+
+int CaptureView(GifFileType *output, int width, int height)
+{
+    uint8_t *buffer = static_cast<uint8_t *>(std::malloc(4 + BLOCK_CAPACITY));
+    if (!buffer) {
+        lastError = ERR_OUT_OF_MEMORY;
+        return 0;
+    }
+    int band = BLOCK_CAPACITY / width;
+    for (int y = 0; y < height; y += band) {
+        int rows = height - y < band ? height - y : band;
+        getimage(viewLeft, viewTop + y, viewLeft + width - 1, viewTop + y + rows - 1, buffer);
+        if (EGifPutLine(output, buffer + 4, width * rows) != GIF_OK) {
+            std::free(buffer);
+            lastError = ERR_WRITE;
+            return 0;
+        }
+    }
+    std::free(buffer);
+    return 1;
+}
+
+int SaveGif(const ImageRecord *record, const char *source, const char *output, int mode)
+{
+    if (!record)
+        return -1;
+    int zoom = int(zoomFactor) < 1 ? 1 : int(zoomFactor);
+    int width = mode == MODE_DUMP ? viewWidth : record->width * zoom;
+    int height = mode == MODE_DUMP ? viewLastRow : record->height * zoom;
+    if (width < 1 || height < 1 || width > 65535 || height > 65535) {
+        lastError = ERR_TOO_LARGE;
+        return -1;
+    }
+    int error = 0;
+    GifFileType *in = DGifOpenFileName(source, &error);
+    if (!in) {
+        lastError = ERR_OPEN;
+        return -1;
+    }
+    GifOutput out;
+    if (!OpenGifOutput(out, output)) {
+        DGifCloseFile(in, &error);
+        return -1;
+    }
+    int result = CopyGifHeader(in, out, record, width, height);
+    if (result == 0 && mode == MODE_SAVE)
+        result = PutStoredImage(out, record, zoom);
+    if (result == 0 && mode == MODE_DUMP && !CaptureView(out.gif, width, height))
+        result = GifWriteFailed(out);
+    if (result == 0)
+        return CloseGifOutput(out);
+    AbandonGifOutput(out);
+    return -1;
+}
+
+// --- The command ---
+
+void CloseDialogAndRedraw(ImageRecord *record)
+{
+    ClearDialog();
+    if (greyMode)
+        LoadGreyPalette(record);
+    else
+        LoadImagePalette(record, 6);
+    if (DrawView(record, pendingDx, pendingDy) == -1)
+        ShowMessage(ErrorText());
+}
+
+// The first word of the entry, up to the first blank.
+static void FirstWord(const char *entry, char *word, size_t size)
+{
+    while (*entry == ' ')
+        entry++;
+    size_t n = 0;
+    while (entry[n] && entry[n] != ' ' && n + 1 < size)
+        n++;
+    std::memcpy(word, entry, n);
+    word[n] = 0;
+}
+
+static void PromptInBox(const char *text, char *entry)
+{
+    PromptText(textwidth(text) + 20, text, entry, PROMPT_SHOW);
+}
+
+// The box spans the view, but never so narrow that a whole name cannot be typed: a
+// small picture has a small view.
+static int NameBoxWidth(const char *prompt)
+{
+    int wanted = textwidth(prompt) + (PROMPT_BUFFER - 1) * textwidth("x") + 20;
+    int width = viewWidth - 20 > wanted ? viewWidth - 20 : wanted;
+    return width < screenWidth - 12 ? width : screenWidth - 12;
+}
+
+// The dialog of Save: the name typed, or "" when cancelled or refused.
+static void AskName(const ImageRecord *record, char *entry, char *name, size_t size)
+{
+    LoadInterfaceColours();
+    if (PromptText(NameBoxWidth("Save to file : "), "Save to file : ", entry, PROMPT_EDIT) > 0) {
+        FirstWord(entry, name, size);
+        if (!IsValidDosName(name)) {
+            char text[160];
+            std::snprintf(text, sizeof text, "File name %s is not valid DOS name", name);
+            PromptInBox(text, entry);
+            name[0] = 0;
+            PlatformDelay(500);
+        }
+    }
+    LoadImagePalette(record, record->colours);
+}
+
+void Save()
+{
+    ImageRecord *record = CurrentRecord();
+    if (!record) {
+        Beep(BEEP_ERROR);
+        return;
+    }
+    char entry[PROMPT_BUFFER] = "";
+    char name[PROMPT_BUFFER + 16] = "";
+    int mode = dumpMode ? MODE_DUMP : MODE_SAVE;
+    if (mode == MODE_SAVE)
+        AskName(record, entry, name, sizeof name);
+    else
+        std::snprintf(name, sizeof name, "rama%d.gif", ++dumpCounter);
+    if (name[0]) {
+        int zoom = int(zoomFactor) < 1 ? 1 : int(zoomFactor);
+        if (mode == MODE_DUMP) {
+            ShowMessage("Dumping ...");
+        } else {
+            char text[160];
+            std::snprintf(text, sizeof text, "Writing file `%s' W = %d, H = %d ...", name,
+                          record->width * zoom, record->height * zoom);
+            PromptInBox(text, entry);
+        }
+        if (SaveGif(record, imageTable.names[imageTable.current], name, mode) == -1) {
+            ShowMessage(lastError ? ErrorText() : "");
+            PlatformDelay(500);
+        }
+        ShowMessage("");
+    }
+    if (mode == MODE_DUMP) {
+        ShowMessage(name);
+        return;
+    }
+    CloseDialogAndRedraw(record);
+}
