@@ -11,7 +11,12 @@
 #include "commands/openclose.h"
 #include "commands/resize.h"
 #include "commands/save.h"
+#include "effects/glass.h"
+#include "effects/lens.h"
+#include "effects/magnify.h"
 #include "effects/pieces.h"
+#include "effects/puzzle.h"
+#include "effects/tiles.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
 #include "screens/help.h"
@@ -255,22 +260,22 @@ MenuItem menuTable[MENU_ITEMS] = {
     {CMD_GREEN_MINUS, NONE, "Green-", GreenMinus, 0, 0, 0, 0},
     {CMD_BLUE_PLUS, NONE, "Blue+", BluePlus, 0, 0, 0, 0},
     {CMD_BLUE_MINUS, NONE, "Blue-", BlueMinus, 0, 0, 0, 0},
-    {CMD_RANDOM, NONE, "Random", NotBuilt, 0, 0, 0, 0},
-    {CMD_PUZZLE, HOT('p'), "Puzzle", NotBuilt, 0, 0, 0, 0},
-    {CMD_GLASS, HOT('g'), "Glass", NotBuilt, 0, 0, 0, 0},
-    {CMD_TILES, NONE, "Tiles", NotBuilt, 0, 0, 0, 0},
-    {CMD_CONVEX, NONE, "Convex", NotBuilt, 0, 0, 0, 0},
-    {CMD_CONCAVE, NONE, "Concave", NotBuilt, 0, 0, 0, 0},
+    {CMD_RANDOM, NONE, "Random", Random, 0, 0, 0, 0},
+    {CMD_PUZZLE, HOT('p'), "Puzzle", Puzzle, 0, 0, 0, 0},
+    {CMD_GLASS, HOT('g'), "Glass", Glass, 0, 0, 0, 0},
+    {CMD_TILES, NONE, "Tiles", Tiles, 0, 0, 0, 0},
+    {CMD_CONVEX, NONE, "Convex", Convex, 0, 0, 0, 0},
+    {CMD_CONCAVE, NONE, "Concave", Concave, 0, 0, 0, 0},
     {CMD_PREVIOUS, HOT('b'), "Previous", Previous, 0, 0, 0, 0},
     {CMD_NEXT, HOT('n'), "Next", Next, 0, 0, 0, 0},
-    {CMD_MAG_PLUS, NONE, "Mag +", NotBuilt, 0, 0, 0, 0},
-    {CMD_MAG_MINUS, NONE, "Mag -", NotBuilt, 0, 0, 0, 0},
+    {CMD_MAG_PLUS, NONE, "Mag +", MagPlus, 0, 0, 0, 0},
+    {CMD_MAG_MINUS, NONE, "Mag -", MagMinus, 0, 0, 0, 0},
     {CMD_HORZFLIP, HOT('h'), "HorzFlip", HorzFlipCommand, 0, 0, 0, 0},
     {CMD_VERTFLIP, HOT('v'), "VertFlip", VertFlipCommand, 0, 0, 0, 0},
     {CMD_ROTATE90, HOT(18), "Rotate90", Rotate90Command, 0, 0, 0, 0},
     {CMD_BLKWHTE, NONE, "Blk&Whte", BlackAndWhite, 0, 0, 0, 0},
-    {CMD_PICKEM, NONE, "Pick'em", NotBuilt, 0, 0, 0, 0},
-    {CMD_KILLEM, NONE, "Kill'em", NotBuilt, 0, 0, 0, 0},
+    {CMD_PICKEM, NONE, "Pick'em", PickEm, 0, 0, 0, 0},
+    {CMD_KILLEM, NONE, "Kill'em", KillEm, 0, 0, 0, 0},
     {CMD_DELAY, HOT(KEY_F3), "Delay", Delay, 0, 0, 0, 0},
     {CMD_SHOWEM, HOT(KEY_F2), "Show'em", ShowEm, 0, 0, 0, 0},
     {CMD_SCROLL, NONE, "Scroll", DragScroll, 0, 0, 0, 0},
