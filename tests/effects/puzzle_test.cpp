@@ -93,8 +93,9 @@ TEST_F(PuzzleTest, HoleInColumnZeroTakesTheTileOnItsRight)
     EXPECT_EQ(TileIn(0, row), 1 + 6 * row);
     ExpectHoleMark(1, row);
     for (int c = 0; c < 36; c++) {
-        if (c != 6 * row && c != 1 + 6 * row)
+        if (c != 6 * row && c != 1 + 6 * row) {
             EXPECT_EQ(TileIn(c % 6, c / 6), c) << c;
+        }
     }
 }
 
