@@ -8,7 +8,7 @@
 
 #include "effects/magnify.h"
 #include "platform/graphics.h"
-#include "startup/settings.h"
+#include "startup/errors.h"
 #include "ui/input.h"
 #include "ui/message.h"
 

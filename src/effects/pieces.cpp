@@ -6,7 +6,7 @@
 #include "effects/tiles.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
-#include "startup/settings.h"
+#include "startup/errors.h"
 #include "store/images.h"
 #include "ui/input.h"
 #include "ui/message.h"
@@ -117,8 +117,12 @@ void AnimatePieces()
     if (now - lastStep < PIECE_STEP_SECONDS)
         return;
     lastStep = now;
-    for (int i = 0; i < pieceCount; i++)
-        MovePiece(pieces[i]);
+    if (pieceCount > 0) {
+        HidePointerCross();
+        for (int i = 0; i < pieceCount; i++)
+            MovePiece(pieces[i]);
+        ShowPointerCross();
+    }
     pictureChanged = false;
     lastEntry = imageTable.current;
 }
@@ -149,9 +153,4 @@ void KillEm()
             break;
     }
     ShowMessage("");
-}
-
-void ResetPieces()
-{
-    pictureChanged = false;
 }

@@ -7,10 +7,12 @@
 #include "effects/tiles.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
-#include "startup/settings.h"
+#include "startup/errors.h"
 #include "store/images.h"
+#include "ui/beep.h"
 #include "ui/input.h"
 #include "ui/message.h"
+#include "ui/report.h"
 #include "view/colour.h"
 #include "view/view.h"
 
@@ -109,9 +111,6 @@ void RunPuzzle()
 void Puzzle()
 {
     RunPuzzle();
-    if (DrawView(CurrentRecord(), pendingDx, pendingDy) == -1) {
-        ShowMessage(errorTexts[lastError < 8 ? lastError : int(ERR_MISC)]);
-        Beep(1);
-    }
-    Beep(2);
+    DrawViewOrReport(CurrentRecord(), pendingDx, pendingDy);
+    Beep(BEEP_SUCCESS);
 }

@@ -6,10 +6,12 @@
 
 #include "platform/graphics.h"
 #include "platform/platform.h"
-#include "startup/settings.h"
+#include "startup/errors.h"
 #include "store/images.h"
+#include "ui/beep.h"
 #include "ui/input.h"
 #include "ui/message.h"
+#include "ui/report.h"
 #include "view/view.h"
 
 uint8_t tilesPerSide = 6;
@@ -86,9 +88,6 @@ void RunRandomSwaps()
 void Random()
 {
     RunRandomSwaps();
-    if (DrawView(CurrentRecord(), pendingDx, pendingDy) == -1) {
-        ShowMessage(errorTexts[lastError < 8 ? lastError : int(ERR_MISC)]);
-        Beep(1);
-    }
-    Beep(2);
+    DrawViewOrReport(CurrentRecord(), pendingDx, pendingDy);
+    Beep(BEEP_SUCCESS);
 }

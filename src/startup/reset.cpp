@@ -6,7 +6,10 @@
 #include "commands/adjust.h"
 #include "commands/openclose.h"
 #include "commands/save.h"
+#include "effects/glass.h"
+#include "effects/magnify.h"
 #include "effects/pieces.h"
+#include "effects/tiles.h"
 #include "platform/emm.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
@@ -48,5 +51,8 @@ void ResetAllState()
     ResetSave();
     greyMode = false;                       // kept from image to image, so not reset above
     ResetPieces();
+    ResetTiles();
+    ResetMagnify();
+    ResetGlass();
     ResetPicker();
 }

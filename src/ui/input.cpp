@@ -28,6 +28,13 @@ static PointerState pointer;
 static int writeMode = COPY_PUT;
 static IdleWork idleEveryPass, idleWhenStill;
 
+// The cross of the wait in progress, for idle work that draws under it.
+struct WaitCross {
+    bool shown = false, hidden = false;
+    int x = 0, y = 0;
+};
+static WaitCross waitCross;
+
 void ResetInput()
 {
     lastKey = 0;
@@ -35,6 +42,7 @@ void ResetInput()
     pointer = PointerState();
     writeMode = COPY_PUT;
     idleEveryPass = idleWhenStill = nullptr;
+    waitCross = WaitCross();
     PlatformSetPointerCounts(nullptr);
 }
 
@@ -189,6 +197,24 @@ void SetIdleWork(IdleWork everyPass, IdleWork whenStill)
     idleWhenStill = whenStill;
 }
 
+// The cross is drawn by exclusive-or: work that copies the screen under it or draws over
+// it takes it off first, or the cross would be carried away or cut into what it draws.
+void HidePointerCross()
+{
+    if (waitCross.shown && !waitCross.hidden) {
+        DrawPointerCross(waitCross.x, waitCross.y);
+        waitCross.hidden = true;
+    }
+}
+
+void ShowPointerCross()
+{
+    if (waitCross.shown && waitCross.hidden) {
+        DrawPointerCross(waitCross.x, waitCross.y);
+        waitCross.hidden = false;
+    }
+}
+
 int WaitForInput(int *x, int *y, int button)
 {
     PlatformDelay(INPUT_SETTLE_MS);
@@ -199,6 +225,7 @@ int WaitForInput(int *x, int *y, int button)
     int px, py;
     ReadPointer(&px, &py);
     DrawPointerCross(px, py);
+    waitCross = {true, false, px, py};
     long lastMove = PlatformSeconds();
     for (;;) {
         lastKey = 0;
@@ -209,6 +236,8 @@ int WaitForInput(int *x, int *y, int button)
             DrawPointerCross(nx, ny);
             px = nx;
             py = ny;
+            waitCross.x = px;
+            waitCross.y = py;
             lastMove = PlatformSeconds();
         }
         while (KeyAvailable())
@@ -229,6 +258,7 @@ int WaitForInput(int *x, int *y, int button)
             break;
     }
     DrawPointerCross(px, py);
+    waitCross.shown = false;
     SetWriteMode(savedMode);
     *x = px;
     *y = py;

@@ -33,6 +33,9 @@ int WaitForInput(int *x, int *y, int button);
 // Either may be null.
 typedef void (*IdleWork)();
 void SetIdleWork(IdleWork everyPass, IdleWork whenStill);
+// Idle work that draws takes the wait's pointer cross off the screen and puts it back.
+void HidePointerCross();
+void ShowPointerCross();
 void SelectArea(int *x1, int *y1, int *x2, int *y2);
 bool InsideView(int x, int y);
 void ShowPointerCoordinates(int x, int y);

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,11 +14,14 @@
 #include "effects/tiles.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
+#include "startup/errors.h"
+#include "startup/reset.h"
 #include "startup/settings.h"
 #include "startup/video.h"
 #include "store/images.h"
 #include "support/e2e.h"
 #include "ui/input.h"
+#include "ui/menu.h"
 #include "view/colour.h"
 #include "view/view.h"
 
@@ -29,24 +33,21 @@ inline uint8_t Pattern(int x, int y)
 
 class EffectsTest : public ::testing::Test {
 protected:
+    static constexpr int PANEL_LEFT = 610;
     std::string dir;
 
     void SetUp() override
     {
         dir = MakeTempDir();
         PlatformUseHeadless((dir + "/trace.txt").c_str());
-        ResetPlatform();
-        ResetSettings();
-        ResetInput();
-        ResetColourState();
-        ResetView();
-        ResetImageTable();
-        ResetGraphics();
-        ResetTiles();
-        ResetPieces();
-        ResetGlass();
-        ResetMagnify();
+        ResetAllState();
         lastError = 0;
+        // The panel stands right of every view of the tests: the message line draws
+        // there, where Difference does not look.
+        panelLeft = PANEL_LEFT;
+        panelWidth = 30;
+        panelTop = 0;
+        panelHeight = 479;
         OpenScreen(2);
         SetView(3, 20, 600, 400);
         PaintPattern();
@@ -54,9 +55,8 @@ protected:
 
     void TearDown() override
     {
-        ResetPieces();
         closegraph();
-        ResetPlatform();
+        ResetAllState();
         RemoveTree(dir);
     }
 
@@ -104,7 +104,7 @@ protected:
         return pixels;
     }
 
-    // Pixels that differ between two screens, with their bounding box.
+    // Pixels left of the panel that differ between two screens, with their bounding box.
     struct Change {
         int count = 0, left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
     };
@@ -112,7 +112,7 @@ protected:
     {
         Change c;
         for (int y = 0; y < screenHeight; y++)
-            for (int x = 0; x < screenWidth; x++)
+            for (int x = 0; x < std::min<int>(screenWidth, PANEL_LEFT); x++)
                 if (a[size_t(y) * screenWidth + x] != b[size_t(y) * screenWidth + x]) {
                     c.count++;
                     c.left = std::min(c.left, x);

@@ -119,13 +119,13 @@ TEST_F(LoopRun, WithoutAMouseEscapeAndEJustLeave)
     }
 }
 
-// Keys of no command only beep; a command whose work is not there yet runs as every
-// command does (the message line cleared) and then beeps.
+// Keys of no command only beep. (A command whose work is not there yet would run as every
+// command does, the message line cleared, and then beep; every hot key has its work now.)
 TEST_F(LoopRun, KeysOfNoCommandAndCommandsNotBuiltBeep)
 {
     Gif("a.gif", TestGif());
     const struct { const char *key; bool command; } cases[] = {
-        {"x", false},     {"END", false},   {"g", true},      {"p", true},
+        {"x", false},     {"END", false},
         {"ALT+X", false},                   // swallowed by the wait: nothing at all
     };
     std::string script = "wait 300\n";
