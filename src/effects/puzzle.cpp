@@ -80,31 +80,34 @@ static void Slide(const TileGrid &grid, int x, int y, int hx, int hy)
     }
 }
 
+bool PuzzleMove(const TileGrid &grid, int d, int *holeColumn, int *holeRow)
+{
+    int column, row;
+    if (!PuzzleNeighbour(d, *holeColumn, *holeRow, grid.n, &column, &row))
+        return false;
+    // A view narrower than the grid has tiles of no pixels: the hole moves unseen.
+    if (grid.width > 0 && grid.height > 0) {
+        int left = TileLeft(grid, column), top = TileTop(grid, row);
+        CopyTileOff(grid, column, row, tile);
+        Slide(grid, left, top, TileLeft(grid, *holeColumn), TileTop(grid, *holeRow));
+        DrawHoleMark(left, top, left + grid.width, top + grid.height);
+    }
+    *holeColumn = column;
+    *holeRow = row;
+    return true;
+}
+
 void RunPuzzle()
 {
     std::memset(blank + 4, darkestColour, sizeof blank - 4);
     TileGrid grid = TileSize();
-    int n = grid.n;
-    int holeRow = PlatformRand() % n;
-    int holeColumn = PlatformRand() % n;
+    int holeRow = PlatformRand() % grid.n;
+    int holeColumn = PlatformRand() % grid.n;
     int x, y;
     while (PointerButtons(&x, &y, 1) == 0) {
         if (KeyAvailable() && ReadKey() == KEY_ESCAPE)
             break;
-        int d = PlatformRand() % 4;
-        int column, row;
-        if (!PuzzleNeighbour(d, holeColumn, holeRow, n, &column, &row))
-            continue;
-        // A view narrower than the grid has tiles of no pixels: the hole moves unseen.
-        if (grid.width > 0 && grid.height > 0) {
-            CopyTileOff(grid, column, row, tile);
-            Slide(grid, TileLeft(grid, column), TileTop(grid, row), TileLeft(grid, holeColumn),
-                  TileTop(grid, holeRow));
-            int left = TileLeft(grid, column), top = TileTop(grid, row);
-            DrawHoleMark(left, top, left + grid.width, top + grid.height);
-        }
-        holeColumn = column;
-        holeRow = row;
+        PuzzleMove(grid, PlatformRand() % 4, &holeColumn, &holeRow);
     }
 }
 
