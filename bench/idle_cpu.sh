@@ -2,7 +2,9 @@
 # The processor time an idle viewer uses while it waits for input: one picture shown,
 # nothing pressed, for SECONDS seconds (default 10). Measured from the user and system
 # ticks of /proc/PID/stat before and after, in the window under Xvfb and headless with
-# the real clock (the virtual clock never waits, so it is not measured).
+# the real clock (the virtual clock never waits, so it is not measured). A third run
+# in the window has five floating pieces drifting over a large picture (made through the
+# panel with xdotool, when it is installed).
 #
 #   bench/idle_cpu.sh [BUILD_DIR] [SECONDS]       default: build, 10
 #
@@ -18,6 +20,7 @@ SECONDS_IDLE=${2:-10}
 case $BUILD in /*) ;; *) BUILD=$(pwd)/$BUILD ;; esac
 PROGRAM=$BUILD/lumorama
 PICTURE=${PICTURE:-$ROOT/../shared/gifs/hat.gif}
+LARGE=${LARGE:-$ROOT/../shared/gifs/harvesters.gif}
 
 [ -x "$PROGRAM" ] || { echo "no program at $PROGRAM (build first)" >&2; exit 1; }
 [ -r "$PICTURE" ] || { echo "no $PICTURE" >&2; exit 1; }
@@ -43,17 +46,18 @@ switches() {
         awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print n + 0 }'
 }
 
-# measure ID NAME DRIVER_LINES: starts the viewer, lets it settle, measures, stops it.
+# measure ID NAME DRIVER_LINES [PICTURE SETUP]: starts the viewer, lets it settle, runs
+# SETUP (a function given the run's directory), measures, stops it.
 measure() {
-    name=$2 lines=$3
+    name=$2 lines=$3 picture=${4:-$PICTURE} setup=${5:-}
     dir=$WORK/$1
     mkdir -p "$dir"
     ln -s "$PROGRAM" "$dir/lumorama"
-    cp "$PICTURE" "$dir/"
+    cp "$picture" "$dir/"
     printf 'wait %d\n' $(((SECONDS_IDLE + 30) * 1000)) >"$dir/script.txt"
     printf '%b' "$lines" | sed "s|@DIR@|$dir|g" >"$dir/IDLE.BGI"
     printf 'svga = %s/IDLE.BGI\n' "$dir" >"$dir/lumorama.cfg"
-    (cd "$dir" && exec ./lumorama -q hat.gif >"$dir/out.txt" 2>"$dir/err.txt") &
+    (cd "$dir" && exec ./lumorama -q "$(basename "$picture")" >"$dir/out.txt" 2>"$dir/err.txt") &
     VIEWER=$!
     # Start-up is over once the first picture's success signal is in the trace.
     i=0
@@ -62,6 +66,9 @@ measure() {
         [ $i -gt 200 ] && { echo "$name: the viewer did not start" >&2; cat "$dir/err.txt" >&2; return 1; }
         sleep 0.05
     done
+    if [ -n "$setup" ]; then
+        "$setup" "$dir" || { echo "$name: set-up failed" >&2; kill "$VIEWER"; VIEWER=; return 1; }
+    fi
     # The beep's audio device closes a little after it played.
     sleep 3
     before=$(runtime "$VIEWER") woken=$(switches "$VIEWER")
@@ -79,6 +86,55 @@ measure() {
 measure headless "headless, real clock" \
     'backend = headless\nclock = real\nscript = @DIR@/script.txt\ntrace = @DIR@/trace.txt\n'
 
+# The program's pointer follows the mouse's motion counts (sensitivity 2 at 640 x 480:
+# 750 counts across, 1000 down). Small, slow steps are not accelerated or lost.
+moves() {
+    cx=$1 cy=$2 args=
+    while [ "$cx" -ne 0 ] || [ "$cy" -ne 0 ]; do
+        sx=$cx sy=$cy
+        [ "$sx" -gt 4 ] && sx=4
+        [ "$sx" -lt -4 ] && sx=-4
+        [ "$sy" -gt 4 ] && sy=4
+        [ "$sy" -lt -4 ] && sy=-4
+        args="$args mousemove_relative -- $sx $sy sleep 0.01"
+        cx=$((cx - sx)) cy=$((cy - sy))
+    done
+    [ -z "$args" ] || xdotool $args
+}
+
+# To screen position (x, y) at 640 x 480: first into the top left corner, where the
+# pointer stops whatever the counts, then on from there.
+pointer_to() {
+    args=
+    i=0
+    while [ $i -lt 120 ]; do
+        args="$args mousemove_relative -- -12 -12 sleep 0.005"
+        i=$((i + 1))
+    done
+    xdotool $args
+    moves $(($1 * 750 / 640)) $(($2 * 1000 / 480))
+}
+
+# Five 60-pixel pieces cut through the Pick'em button (its middle at 553, 257).
+five_pieces() {
+    id=$(xdotool search --name Lumorama | head -1)
+    [ -n "$id" ] || return 1
+    xdotool windowfocus --sync "$id"
+    for row in 0 1 2 3 4; do
+        pointer_to 553 257
+        xdotool click 1
+        sleep 0.4
+        pointer_to $((60 + 70 * row)) $((40 + 80 * row))
+        xdotool click 1
+        sleep 0.4
+        moves $((60 * 750 / 640)) $((60 * 1000 / 480))
+        xdotool click 1
+        sleep 0.4
+    done
+    pointer_to 600 470
+    [ "$(grep -c ' message Select an area$' "$1/trace.txt")" -eq 5 ]
+}
+
 if command -v Xvfb >/dev/null 2>&1; then
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
     XVFB=$!
@@ -92,6 +148,12 @@ if command -v Xvfb >/dev/null 2>&1; then
     SDL_AUDIODRIVER=dummy
     export DISPLAY SDL_AUDIODRIVER
     measure window "window under Xvfb" 'backend = window\ntrace = @DIR@/trace.txt\n'
+    if command -v xdotool >/dev/null 2>&1; then
+        measure pieces "window, five pieces" 'backend = window\ntrace = @DIR@/trace.txt\n' \
+            "$LARGE" five_pieces
+    else
+        echo "window, five pieces: skipped (no xdotool)"
+    fi
 else
     echo "window under Xvfb: skipped (no Xvfb)"
 fi
