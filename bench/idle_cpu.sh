@@ -2,9 +2,9 @@
 # The processor time an idle viewer uses while it waits for input: one picture shown,
 # nothing pressed, for SECONDS seconds (default 10). Measured from the user and system
 # ticks of /proc/PID/stat before and after, in the window under Xvfb and headless with
-# the real clock (the virtual clock never waits, so it is not measured). A third run
-# in the window has five floating pieces drifting over a large picture (made through the
-# panel with xdotool, when it is installed).
+# the real clock (the virtual clock never waits, so it is not measured). A third run in
+# the window has five floating pieces drifting over a large picture, cut through the
+# panel with xdotool (skipped without it).
 #
 #   bench/idle_cpu.sh [BUILD_DIR] [SECONDS]       default: build, 10
 #
