@@ -7,6 +7,7 @@
 #include "effects/magnify.h"
 #include "effects/tiles.h"
 #include "platform/graphics.h"
+#include "platform/platform.h"
 #include "ui/input.h"
 #include "ui/message.h"
 #include "view/view.h"
@@ -78,6 +79,8 @@ void Glass()
     int size = std::min(std::abs(x2 - x1), std::abs(y2 - y1));
     int lastX = x1, lastY = y1;
     for (;;) {
+        // Between moves of the pointer the glass only waits for input.
+        PlatformIdleFor(1000);
         int x, y;
         ReadPointer(&x, &y);
         if (!InsideView(x, y))
