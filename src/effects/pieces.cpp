@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "effects/tiles.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
 #include "startup/errors.h"
