@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "startup/video.h"
-#include "support/e2e.h"
-#include "support/fixtures.h"
+#include "support/viewer_run.h"
 #include "ui/menu.h"
 
 namespace {
@@ -24,13 +23,8 @@ const std::string AWAY = "move 600 470\n";
 int Varied(int x, int y) { return (x * 7 + y * 13 + (x / 16) * (y / 16)) % 64; }
 int Plain(int, int) { return 5; }
 
-class EffectsRun : public ::testing::Test {
+class EffectsRun : public ViewerRun {
 protected:
-    std::string dir;
-
-    void SetUp() override { dir = MakeTempDir(); }
-    void TearDown() override { RemoveTree(dir); }
-
     void Gif(const std::string &name, int (*pixel)(int, int))
     {
         TestGif gif;
@@ -38,16 +32,12 @@ protected:
         gif.height = PICTURE_H;
         gif.bitsPerPixel = 6;
         gif.pixel = pixel;
-        ASSERT_TRUE(WriteTestGif(dir + "/" + name, gif));
+        ViewerRun::Gif(name, gif);
     }
 
-    RunResult Run(const std::string &script, std::vector<std::string> files = {"a.gif"})
+    RunResult Run(const std::string &script, const std::vector<std::string> &files = {"a.gif"})
     {
-        std::vector<std::string> args = {"-q"};
-        args.insert(args.end(), files.begin(), files.end());
-        RunResult r = RunViewer(dir, args, script);
-        EXPECT_EQ(r.status, 0) << TraceText(r);
-        return r;
+        return ViewerRun::Run(files, script);
     }
 
     // A click in the middle of a command's button at 640 x 480.
@@ -118,18 +108,6 @@ protected:
             if (Area(p, x, top, side, side) == piece && (found < 0 || x != origin))
                 found = x;
         return found;
-    }
-
-    static bool InOrder(const RunResult &r, std::initializer_list<std::string> events)
-    {
-        int at = 0;
-        for (const std::string &e : events) {
-            at = TraceFind(r, e, at);
-            if (at < 0)
-                return false;
-            at++;
-        }
-        return true;
     }
 };
 
