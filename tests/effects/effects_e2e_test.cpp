@@ -278,15 +278,20 @@ TEST_F(EffectsRun, KillEmFindsNoneThenRemovesTheClickedPiece)
     Gif("a.gif", Varied);
     std::string script = "wait 500\n" + AWAY + "wait 500\nsnap before\n" + Button(CMD_KILLEM) +
                          "wait 400\n" + Button(CMD_PICKEM) + "wait 400\n" +
-                         Select(150, 100, 210, 160) + AWAY + "wait 4000\nsnap moved\n" +
+                         Select(150, 100, 210, 160) + AWAY + "wait 4000\n" +
+                         Button(CMD_KILLEM) + "wait 400\nclick 350 280\nwait 400\n" + AWAY +
+                         "wait 300\nsnap missed\n" +
                          Button(CMD_KILLEM) + "wait 400\nclick 185 130\nwait 400\n" + AWAY +
                          "wait 500\nsnap killed\n";
     RunResult r = Run(script);
+    // A click beside the pieces ends the command at once; the piece stays.
     EXPECT_TRUE(InOrder(r, {"message None found", "message Select an area",
-                            "message Select object", "message "}))
+                            "message Select object", "message ", "message Select object",
+                            "message "}))
         << TraceText(r);
+    EXPECT_EQ(TraceCount(r, "message Select object"), 2) << TraceText(r);
     Picture before = Snap("before");
-    EXPECT_GT(ViewDifferences(before, Snap("moved")), 0) << "the piece did not move";
+    EXPECT_GT(ViewDifferences(before, Snap("missed")), 0) << "the piece is gone or never moved";
     EXPECT_EQ(ViewDifferences(before, Snap("killed")), 0) << "the picture is not back";
 }
 
