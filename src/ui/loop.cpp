@@ -75,9 +75,6 @@ int LoadOnDemand(int index)
 
 // --- The commands that live in the loop ---
 
-// The one handler of every command whose work is not there yet.
-static void NotBuilt() { Beep(BEEP_ERROR); }
-
 static void Mode640x400() { ResolutionCommand(1); }
 static void Mode640x480() { ResolutionCommand(2); }
 static void Mode800x600() { ResolutionCommand(3); }
@@ -243,8 +240,7 @@ static void ScrollDown() { AutoScroll(CMD_SCROLL_DOWN); }
 #define HOT(key) uint8_t((key) & 0xFF), uint8_t((key) >> 8)
 #define NONE 0, 0
 
-// Row by row, left button first, as the panel shows them. A command whose work is not
-// there yet has NotBuilt as its handler.
+// Row by row, left button first, as the panel shows them.
 MenuItem menuTable[MENU_ITEMS] = {
     {CMD_ABOUT, HOT('a'), "AboutMe", AboutCommand, 0, 0, 0, 0},
     {CMD_SHELL, HOT(KEY_F9), "SHELL", Shell, 0, 0, 0, 0},
