@@ -1,5 +1,6 @@
 #include "view/loader.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -310,7 +311,9 @@ static ImageRecord *StartLoad(const char *name, int background)
         zoomFactor = 1.0f;
     ResetScroll();
     int error = 0;
-    loader.gif = DGifOpenFileName(name, &error);
+    // Only a regular file: a FIFO or a device in the list is a file that cannot be opened.
+    int fd = PlatformOpenRegular(name, O_RDONLY);
+    loader.gif = fd >= 0 ? DGifOpenFileHandle(fd, &error) : nullptr;   // closes fd on failure
     if (!loader.gif) {
         lastError = ERR_OPEN;
         return nullptr;
