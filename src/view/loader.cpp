@@ -31,6 +31,8 @@ struct LoaderState {
     int rowsDone = 0;                       // rows decoded, in the file's order
     int screenRow = 0;
     int steps = 0;                          // blocks' worth of rows decoded so far
+    int tableSize = 256;                    // entries of the image's own colour table
+    uint8_t outside = 0;                    // what a pixel past the table is stored as
 };
 
 static LoaderState loader;
@@ -136,6 +138,11 @@ static HeaderResult TakeImage(const char *name)
     record->darkest = uint8_t(gif->SBackGroundColor & 0xFF);
     record->name = name;
     PrepareColourTable(record);
+    // A pixel past the table is shown black, as other decoders show it: register 0 (the
+    // interface's black, below a compressed table's registers), or where the table
+    // stays in place, the image's darkest colour.
+    loader.tableSize = colours;
+    loader.outside = record->compressed ? 0 : record->darkest;
     if (!loader.background) {
         cleardevice();
         DrawViewFrame(record->width, record->height, name, record);
@@ -209,9 +216,12 @@ static bool AllocateAllBlocks(ImageRecord *record)
 
 static void Translate(ImageRecord *record, uint8_t *pixels, int count)
 {
-    if (record->compressed)
-        for (int i = 0; i < count; i++)
+    for (int i = 0; i < count; i++) {
+        if (pixels[i] >= loader.tableSize)
+            pixels[i] = loader.outside;
+        else if (record->compressed)
             pixels[i] = colourTranslation[pixels[i]];
+    }
 }
 
 // One block's worth of rows of an interlaced file: each row goes to its place in its
