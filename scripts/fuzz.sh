@@ -5,19 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-<<<<<<< HEAD
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DLUMORAMA_FUZZ=ON -DLUMORAMA_TESTS=OFF -DLUMORAMA_BENCH=OFF >/dev/null
-for source in fuzz/*.cpp; do
-    name=fuzz_$(basename "$source" .cpp)
-=======
 sources=(fuzz/*.cpp)
 each=$(( seconds / ${#sources[@]} ))
 [ "$each" -ge 1 ] || each=1
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DLUMORAMA_FUZZ=ON -DLUMORAMA_BENCH=OFF >/dev/null
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DLUMORAMA_FUZZ=ON -DLUMORAMA_TESTS=OFF -DLUMORAMA_BENCH=OFF >/dev/null
 for source in "${sources[@]}"; do
     base=$(basename "$source" .cpp)
     name=fuzz_$base
->>>>>>> 6396805 (Fuzz target for the configuration file, the driver file and the script; CI shares its fuzzing minute between the targets)
     cmake --build build-fuzz -j"$(nproc)" --target "$name"
     corpus=build-fuzz/corpus-$name
     mkdir -p "$corpus"
