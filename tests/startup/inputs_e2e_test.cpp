@@ -73,7 +73,8 @@ TEST_F(InputRun, AListedFileReplacedByAFifoCannotBeOpened)
 }
 
 // A driver file or script that is a device, a FIFO or many megabytes is refused with
-// one line that says why, and the start-up ends on its no-graphics path.
+// one line that says why, and the start-up ends on its no-graphics path; so is a
+// configuration file of many megabytes.
 TEST_F(InputRun, DriverFilesAndScriptsThatCannotBeReadAreRefusedOnce)
 {
     ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
@@ -94,6 +95,8 @@ TEST_F(InputRun, DriverFilesAndScriptsThatCannotBeReadAreRefusedOnce)
         {"script FIFO", "", "script = " + dir + "/fifo", dir + "/fifo: not a regular file", 255},
         {"script of 3 MB", "", "script = " + dir + "/big.txt", dir + "/big.txt: file too large", 255},
         {"bad driver setting", "", "colour = blue", "bad setting \"colour = blue\"", 255},
+        {"configuration of 2 MB", "#" + std::string(2 << 20, 'c'), "",
+         "Config file `" + dir + "/lumorama.cfg' is too large", 255},
     };
     for (const Case &c : cases) {
         RunOptions options;
