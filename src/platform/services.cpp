@@ -177,7 +177,7 @@ int PlatformRunShell()
 // --- Signals ---
 
 // What the signal handlers may touch: flags, and names formed before any signal.
-enum { WORKING_FILES = 8, WORKING_NAME_BYTES = 4096 };
+enum { WORKING_FILES = 24, WORKING_NAME_BYTES = 4096 };
 struct WorkingFile {
     volatile sig_atomic_t used;
     char name[WORKING_NAME_BYTES];
