@@ -11,20 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "support/e2e.h"
-#include "support/fixtures.h"
+#include "support/viewer_run.h"
 
 namespace {
 
-class InputRun : public ::testing::Test {
+class InputRun : public ViewerRun {
 protected:
-    std::string dir;
     void SetUp() override
     {
-        dir = MakeTempDir();
-        ASSERT_TRUE(WriteTestGif(dir + "/a.gif", TestGif()));
+        ViewerRun::SetUp();
+        Gif("a.gif", TestGif());
     }
-    void TearDown() override { RemoveTree(dir); }
 
     void ExpectNothingLeft(const std::string &what)
     {
