@@ -28,15 +28,6 @@ static void Interrupted()
     PlatformExit(0);
 }
 
-static void Fatal(const char *name)
-{
-    const char text[] = "kernel_demo: fatal signal\n";
-    ssize_t ignored = write(2, text, sizeof text - 1);
-    (void)ignored;
-    (void)name;
-    _exit(1);
-}
-
 static void Draw()
 {
     static const uint8_t colours[16][3] = {
@@ -109,7 +100,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: kernel_demo DIR MODE [MODE2]\n");
         return 1;
     }
-    PlatformInstallSignals(Interrupted, Fatal);
+    PlatformInstallSignals(Interrupted);
     installuserdriver("DEMO", Detect);
     if (!Open(std::atoi(argv[2]))) {
         std::fprintf(stderr, "kernel_demo: no graphics mode\n");

@@ -3,6 +3,7 @@
 // working files and the output GIF. Each phase reports its time in seconds.
 #include "commands/resize.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
 
 #include <cctype>
@@ -224,7 +225,8 @@ int ResizeGif(const char *source, const char *output, const ImageRecord *record,
     if (!record || width < 1 || height < 1)
         return -1;
     int error = 0;
-    GifFileType *in = DGifOpenFileName(source, &error);
+    int fd = PlatformOpenRegular(source, O_RDONLY);
+    GifFileType *in = fd >= 0 ? DGifOpenFileHandle(fd, &error) : nullptr;  // closes fd on failure
     if (!in) {
         lastError = ERR_OPEN;
         return -1;

@@ -3,6 +3,7 @@
 // own source file and give the image's colours with the adjustment applied.
 #include "commands/save.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
 
 #include <cstdio>
@@ -293,7 +294,8 @@ int SaveGif(const ImageRecord *record, const char *source, const char *output, i
         return -1;
     }
     int error = 0;
-    GifFileType *in = DGifOpenFileName(source, &error);
+    int fd = PlatformOpenRegular(source, O_RDONLY);
+    GifFileType *in = fd >= 0 ? DGifOpenFileHandle(fd, &error) : nullptr;  // closes fd on failure
     if (!in) {
         lastError = ERR_OPEN;
         return -1;

@@ -11,13 +11,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "startup/settings.h"
 
 constexpr int MAX_WORK_FILES = 16;
 constexpr int MAX_NAME_TRIES = 10000;
 
-// Paths of the files created and not yet removed or committed.
+// Paths of the files created and not yet removed or committed, and their slots in the
+// fatal path's list of files to remove.
 static std::string livePaths[MAX_WORK_FILES];
+static int fatalSlots[MAX_WORK_FILES] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                         -1, -1, -1, -1, -1, -1, -1, -1};
 static bool exitHookSet;
 
 std::string WorkDirectory()
@@ -40,9 +44,12 @@ static int FreeSlot()
 
 static void Forget(const std::string &path)
 {
-    for (std::string &live : livePaths)
-        if (live == path)
-            live.clear();
+    for (int i = 0; i < MAX_WORK_FILES; i++)
+        if (livePaths[i] == path) {
+            livePaths[i].clear();
+            PlatformDropWorkingFile(fatalSlots[i]);
+            fatalSlots[i] = -1;
+        }
 }
 
 bool CreateWorkFile(WorkFile &file, const std::string &directory, const char *stem,
@@ -69,6 +76,7 @@ bool CreateWorkFile(WorkFile &file, const std::string &directory, const char *st
             file.fd = fd;
             file.path = path;
             livePaths[slot] = path;
+            fatalSlots[slot] = PlatformAddWorkingFile(path.c_str());
             return true;
         }
         if (errno != EEXIST)
@@ -150,10 +158,12 @@ bool ReadAll(int fd, void *bytes, size_t count)
 
 void RemoveAllWorkFiles()
 {
-    for (std::string &live : livePaths) {
-        if (!live.empty())
-            unlink(live.c_str());
-        live.clear();
+    for (int i = 0; i < MAX_WORK_FILES; i++) {
+        if (!livePaths[i].empty())
+            unlink(livePaths[i].c_str());
+        livePaths[i].clear();
+        PlatformDropWorkingFile(fatalSlots[i]);
+        fatalSlots[i] = -1;
     }
 }
 

@@ -112,6 +112,9 @@ void ResetMouse();
 // The interrupt path, raised by the drivers (close, window closed, Ctrl+C).
 void RaiseInterrupt();
 void ResetServices();
+// The run's log for the fatal path: its descriptor, and its name when it is the named
+// log (deleted there when empty); -1 when there is none.
+void SetFatalLog(int fd, const char *name);
 
 // The window driver (SDL2).
 bool WindowEnterMode(int width, int height);

@@ -54,6 +54,8 @@ struct Graphics {
     std::string driverName;
     int (*detect)() = nullptr;
     std::string loadedDriver;               // the driver file the driver accepted
+    std::string refusedDriver;              // the one it refused, with its result
+    int refusedResult = grOk;
 
     int colour = 15, fillPattern = SOLID_FILL, fillColour = 15;
     int thickness = NORM_WIDTH, writeMode = COPY_PUT;
@@ -389,11 +391,20 @@ bool LoadDriverFile(const char *directory)
     file = PlatformFindNoCase(file + graphics.driverName + ".bgi");
     if (file == graphics.loadedDriver)
         return true;
+    // A refused file is not read again (nor its errors printed again) when the caller
+    // tries another mode.
+    if (file == graphics.refusedDriver) {
+        graphics.result = graphics.refusedResult;
+        return false;
+    }
     if (!DriverLoad(file)) {
         std::error_code error;
         graphics.result = std::filesystem::exists(file, error) ? grInvalidDriver : grFileNotFound;
+        graphics.refusedDriver = file;
+        graphics.refusedResult = graphics.result;
         return false;
     }
+    graphics.refusedDriver.clear();
     graphics.loadedDriver = file;
     return true;
 }
@@ -497,6 +508,7 @@ void closegraph(void)
     graphics.width = graphics.height = 0;
     graphics.mode = -1;
     graphics.loadedDriver.clear();
+    graphics.refusedDriver.clear();
     if (open)
         DriverLeaveGraphics();
 }

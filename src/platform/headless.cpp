@@ -64,6 +64,12 @@ static void Add(std::vector<ScriptCommand> &commands, long time, ScriptKind kind
     commands.push_back(command);
 }
 
+// A snapshot is written inside the snapshot directory: no separator, no "..".
+static bool SnapshotName(const std::string &name)
+{
+    return name.find('/') == std::string::npos && name.find("..") == std::string::npos;
+}
+
 // One line of the script; commands take effect at *time, which waits move on.
 static bool ParseLine(const std::string &line, std::vector<ScriptCommand> &commands, long *time)
 {
@@ -112,7 +118,7 @@ static bool ParseLine(const std::string &line, std::vector<ScriptCommand> &comma
                                                                          : SCRIPT_CLOSE);
     else if (verb == "wait" && args.size() == 1 && ParseNumber(args[0], &x) && x >= 0)
         *time += x;
-    else if (verb == "snap" && args.size() == 1)
+    else if (verb == "snap" && args.size() == 1 && SnapshotName(args[0]))
         Add(commands, *time, SCRIPT_SNAP, 0, 0, args[0]);
     else
         return false;

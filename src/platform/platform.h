@@ -48,10 +48,18 @@ long PlatformFreeMemoryKB();                // MemAvailable
 // -1 when it could not be started, or -2 without a terminal.
 int PlatformRunShell();
 
-// Signal paths: onInterrupt runs outside the handler (from the next platform call);
-// onFatal gets "SEGV", "FPE", "ILL" or "ABRT" and must not return.
-void PlatformInstallSignals(void (*onInterrupt)(), void (*onFatal)(const char *name));
+// Signal paths. INT, TERM and HUP: onInterrupt runs outside the handler, from the next
+// platform call; a program that makes none within a second (waiting on a file) is
+// ended there: "Interrupted!" on the standard output, the working files removed,
+// status 0. SEGV, FPE, ILL and ABRT may come from inside the allocator or stdio, so
+// their path only writes "SEGV\n" (and so on) to the standard error, removes the
+// working files and an empty log of this run, and ends with status 1.
+void PlatformInstallSignals(void (*onInterrupt)());
 void PlatformCheckInterrupt();              // runs onInterrupt when one is pending
+// Working files that the fatal path removes, by names copied here in advance; a slot,
+// or -1 when the name is too long or every slot is taken.
+int PlatformAddWorkingFile(const char *path);
+void PlatformDropWorkingFile(int slot);
 
 // Directory search with DOS wildcards over regular, non-hidden files.
 enum FindResult { FIND_OK = 0, FIND_NONE = 1, FIND_NO_PATH = 2 };
@@ -72,6 +80,15 @@ int PlatformOpenRegular(const char *path, int flags);
 FILE *PlatformOpenRegularStream(const char *path);     // for reading; nullptr, errno
 // strerror, except "not a regular file" (ENXIO) and "file too large" (EFBIG).
 const char *PlatformFileErrorText(int error);
+// The run's log, `name` in the current directory, written through the stream it
+// returns. It is held under an exclusive lock for the run and emptied when taken; when
+// another running viewer holds it, this run keeps a log of its own that has no name, so
+// no run reads, empties or deletes a log that another is writing. nullptr (errno) when
+// no log can be made.
+FILE *PlatformOpenRunLog(const char *name);
+// Copies the log to out (none when out is nullptr), deletes the named log when it is
+// empty, and closes it; false when it could not be read back.
+bool PlatformCloseRunLog(FILE *out);
 // Text files of the program's own (driver file, configuration, scripts) are small.
 constexpr size_t TEXT_FILE_LIMIT = 1 << 20;
 // The whole of a regular file of at most limit bytes; false with the reason in *error

@@ -19,10 +19,8 @@
 #include "platform/platform.h"
 
 static volatile sig_atomic_t interruptPending;
-static volatile sig_atomic_t onFatalPath;
 static bool inInterrupt;                // the interrupt path is running
 static void (*onInterrupt)();
-static void (*onFatal)(const char *name);
 static uint32_t randomNext = 1;
 
 // The real clock counts from the start of the program.
@@ -178,36 +176,115 @@ int PlatformRunShell()
 
 // --- Signals ---
 
+// What the signal handlers may touch: flags, and names formed before any signal.
+enum { WORKING_FILES = 24, WORKING_NAME_BYTES = 4096 };
+struct WorkingFile {
+    volatile sig_atomic_t used;
+    char name[WORKING_NAME_BYTES];
+};
+static WorkingFile workingFiles[WORKING_FILES];
+static volatile sig_atomic_t fatalLogFd = -1;
+static char fatalLogName[WORKING_NAME_BYTES];  // "" for a log without a name
+
+int PlatformAddWorkingFile(const char *path)
+{
+    size_t length = std::strlen(path);
+    if (length >= WORKING_NAME_BYTES)
+        return -1;
+    for (int slot = 0; slot < WORKING_FILES; slot++)
+        if (!workingFiles[slot].used) {
+            std::memcpy(workingFiles[slot].name, path, length + 1);
+            workingFiles[slot].used = 1;    // set last: a handler sees a whole name
+            return slot;
+        }
+    return -1;
+}
+
+void PlatformDropWorkingFile(int slot)
+{
+    if (slot >= 0 && slot < WORKING_FILES)
+        workingFiles[slot].used = 0;
+}
+
+void SetFatalLog(int fd, const char *name)
+{
+    fatalLogFd = -1;
+    size_t length = name ? std::strlen(name) : 0;
+    if (length >= WORKING_NAME_BYTES)
+        return;                             // too long to delete there: it stays
+    std::memcpy(fatalLogName, name ? name : "", length + 1);
+    fatalLogFd = fd;
+}
+
+static void WriteText(int fd, const char *text)
+{
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        ssize_t written = write(fd, text, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        text += written;
+        left -= size_t(written);
+    }
+}
+
+// Async-signal-safe: unlink and fstat only.
+static void RemoveWorkingFiles()
+{
+    for (WorkingFile &file : workingFiles)
+        if (file.used)
+            unlink(file.name);
+    struct stat st;
+    if (fatalLogFd >= 0 && fatalLogName[0] && fstat(fatalLogFd, &st) == 0 && st.st_size == 0)
+        unlink(fatalLogName);
+}
+
 static void InterruptHandler(int)
 {
+    // The program takes the interrupt at its next platform call; the alarm ends a
+    // program that makes none within a second.
+    if (!interruptPending)
+        alarm(1);
     interruptPending = 1;
+}
+
+static void WatchdogHandler(int)
+{
+    if (!interruptPending)
+        return;
+    int error = errno;
+    WriteText(STDOUT_FILENO, "Interrupted!\n");
+    RemoveWorkingFiles();
+    errno = error;
+    _exit(0);
 }
 
 static void FatalHandler(int number)
 {
-    // A second fault while the fatal path runs ends the program at once.
+    // A second fault from here on ends the program at once.
     struct sigaction initial = {};
     initial.sa_handler = SIG_DFL;
     for (int fatal : {SIGSEGV, SIGFPE, SIGILL, SIGABRT})
         sigaction(fatal, &initial, nullptr);
-    const char *name = number == SIGSEGV ? "SEGV" : number == SIGFPE ? "FPE"
-                     : number == SIGILL  ? "ILL"  : "ABRT";
-    onFatalPath = 1;
-    if (onFatal)
-        onFatal(name);
+    WriteText(STDERR_FILENO, number == SIGSEGV ? "SEGV\n" : number == SIGFPE ? "FPE\n"
+                             : number == SIGILL ? "ILL\n" : "ABRT\n");
+    RemoveWorkingFiles();
     _exit(1);
 }
 
-void PlatformInstallSignals(void (*interrupt)(), void (*fatal)(const char *name))
+void PlatformInstallSignals(void (*interrupt)())
 {
     onInterrupt = interrupt;
-    onFatal = fatal;
     struct sigaction action = {};
     sigemptyset(&action.sa_mask);
     action.sa_handler = InterruptHandler;
     action.sa_flags = SA_RESTART;
     for (int number : {SIGINT, SIGTERM, SIGHUP})
         sigaction(number, &action, nullptr);
+    action.sa_handler = WatchdogHandler;
+    sigaction(SIGALRM, &action, nullptr);
     action.sa_handler = FatalHandler;
     action.sa_flags = SA_RESETHAND | SA_NODEFER;
     for (int number : {SIGSEGV, SIGFPE, SIGILL, SIGABRT})
@@ -227,6 +304,7 @@ void PlatformCheckInterrupt()
     if (!interruptPending || inInterrupt)
         return;
     interruptPending = 0;
+    alarm(0);
     inInterrupt = true;
     if (onInterrupt)
         onInterrupt();
@@ -241,11 +319,6 @@ void PlatformCheckInterrupt()
     inInterrupt = true;                 // the exit is under way: no interrupt path now
     PlatformTrace("exit %d", code);
     DriverCloseTrace();
-    if (onFatalPath) {
-        // Inside the fault's handler: no destructors or exit handlers of a broken program.
-        std::fflush(nullptr);
-        _exit(code);
-    }
     WindowShutdown();
     std::exit(code);
 }
@@ -253,6 +326,7 @@ void PlatformCheckInterrupt()
 void ResetServices()
 {
     interruptPending = 0;
+    alarm(0);
     inInterrupt = false;
     randomNext = 1;
 }

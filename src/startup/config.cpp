@@ -1,6 +1,8 @@
 #include "startup/config.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <strings.h>
@@ -128,20 +130,30 @@ static bool ApplyLine(const std::string &line, const std::string &path, bool &re
 ConfigResult ReadConfigFile(const std::string &path)
 {
     ConfigResult result;
-    // Found whatever the case of its name; the messages name it as it was formed.
-    FILE *file = std::fopen(PlatformFindNoCase(path).c_str(), "r");
-    if (!file)
+    // Found whatever the case of its name; the messages name it as it was formed. A file
+    // that cannot be read (none, a directory, a FIFO, a device) is no configuration.
+    std::string text;
+    int error = 0;
+    if (!PlatformReadText(PlatformFindNoCase(path).c_str(), TEXT_FILE_LIMIT, text, &error)) {
+        if (error == EFBIG) {
+            std::fprintf(stderr, "Config file `%s' is too large (over %zu bytes)\n", path.c_str(),
+                         TEXT_FILE_LIMIT);
+            result.status = EXIT_FAILURE_255;
+        }
         return result;
+    }
     bool resolSeen = false;
-    char *buffer = nullptr;
-    size_t capacity = 0;
-    while (getline(&buffer, &capacity, file) != -1) {
-        if (!ApplyLine(buffer, path, resolSeen, result)) {
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        // A line ends at a NUL byte, as it did for the C string of the line.
+        std::string line = text.substr(start, end - start);
+        line.resize(std::strlen(line.c_str()));
+        start = end;
+        if (!ApplyLine(line, path, resolSeen, result)) {
             result.status = EXIT_FAILURE_255;
             break;
         }
     }
-    std::free(buffer);
-    std::fclose(file);
     return result;
 }

@@ -32,7 +32,7 @@ bool IsOptionArgument(const char *argument)
         return false;
     if (std::strpbrk(argument + 1, "/.*") || PlatformIsDirectory(argument))
         return false;
-    FILE *file = std::fopen(argument, "rb");
+    FILE *file = PlatformOpenRegularStream(argument);
     if (file)
         std::fclose(file);
     return !file;
@@ -117,9 +117,10 @@ void PrintUsage(const char *heading)
 
 bool IsGifFile(const char *name)
 {
-    FILE *file = std::fopen(name, "rb");
+    FILE *file = PlatformOpenRegularStream(name);
     if (!file) {
-        lastError = ERR_OPEN;
+        if (errno != EISDIR)                // a directory is searched, not opened
+            lastError = ERR_OPEN;
         return false;
     }
     char signature[3];

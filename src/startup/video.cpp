@@ -77,9 +77,7 @@ bool SplitDriverSetting(const std::string &setting)
 
 static bool ReadableFile(const std::string &path)
 {
-    if (PlatformIsDirectory(path.c_str()))
-        return false;
-    FILE *file = std::fopen(path.c_str(), "rb");
+    FILE *file = PlatformOpenRegularStream(path.c_str());
     if (!file)
         return false;
     std::fclose(file);

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/emm.h"
+#include "platform/platform.h"
 #include "startup/errors.h"
 #include "startup/settings.h"
 #include "startup/shutdown.h"
@@ -46,6 +47,7 @@ struct RowStore {
     std::string directory;                  // of the buffer file; "" the plain name
     int fileNumber;
     std::string fileName;
+    int workingSlot = -1;                   // the fatal path removes the file by it
     uint32_t nextRegion;
     bool emsReady;
     uint8_t *frame;
@@ -94,10 +96,9 @@ static void FindFileName(const std::string &directory)
     store.directory = directory;
     for (store.fileNumber = 1;; store.fileNumber++) {
         NameFile();
-        FILE *existing = std::fopen(store.fileName.c_str(), "rb");
-        if (!existing)
+        // Only whether the name is taken: nothing is opened (a FIFO would wait).
+        if (access(store.fileName.c_str(), F_OK) != 0)
             return;
-        std::fclose(existing);
     }
 }
 
@@ -108,8 +109,10 @@ static bool CreateFile()
 {
     for (;;) {
         store.file = open(store.fileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (store.file >= 0)
+        if (store.file >= 0) {
+            store.workingSlot = PlatformAddWorkingFile(store.fileName.c_str());
             return true;
+        }
         if (errno != EEXIST)
             return false;
         store.fileNumber++;
@@ -408,6 +411,7 @@ void CloseBuf()
     if (store.emsReady)
         EmsFree();
     if (store.file >= 0) {
+        PlatformDropWorkingFile(store.workingSlot);
         close(store.file);
         std::remove(store.fileName.c_str());
     }

@@ -1,5 +1,6 @@
 #include "view/loader.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -30,6 +31,8 @@ struct LoaderState {
     int rowsDone = 0;                       // rows decoded, in the file's order
     int screenRow = 0;
     int steps = 0;                          // blocks' worth of rows decoded so far
+    int tableSize = 256;                    // entries of the image's own colour table
+    uint8_t outside = 0;                    // what a pixel past the table is stored as
 };
 
 static LoaderState loader;
@@ -135,6 +138,11 @@ static HeaderResult TakeImage(const char *name)
     record->darkest = uint8_t(gif->SBackGroundColor & 0xFF);
     record->name = name;
     PrepareColourTable(record);
+    // A pixel past the table is shown black, as other decoders show it: register 0 (the
+    // interface's black, below a compressed table's registers), or where the table
+    // stays in place, the image's darkest colour.
+    loader.tableSize = colours;
+    loader.outside = record->compressed ? 0 : record->darkest;
     if (!loader.background) {
         cleardevice();
         DrawViewFrame(record->width, record->height, name, record);
@@ -208,9 +216,12 @@ static bool AllocateAllBlocks(ImageRecord *record)
 
 static void Translate(ImageRecord *record, uint8_t *pixels, int count)
 {
-    if (record->compressed)
-        for (int i = 0; i < count; i++)
+    for (int i = 0; i < count; i++) {
+        if (pixels[i] >= loader.tableSize)
+            pixels[i] = loader.outside;
+        else if (record->compressed)
             pixels[i] = colourTranslation[pixels[i]];
+    }
 }
 
 // One block's worth of rows of an interlaced file: each row goes to its place in its
@@ -310,7 +321,9 @@ static ImageRecord *StartLoad(const char *name, int background)
         zoomFactor = 1.0f;
     ResetScroll();
     int error = 0;
-    loader.gif = DGifOpenFileName(name, &error);
+    // Only a regular file: a FIFO or a device in the list is a file that cannot be opened.
+    int fd = PlatformOpenRegular(name, O_RDONLY);
+    loader.gif = fd >= 0 ? DGifOpenFileHandle(fd, &error) : nullptr;   // closes fd on failure
     if (!loader.gif) {
         lastError = ERR_OPEN;
         return nullptr;

@@ -1,5 +1,6 @@
 // Flips, the quarter turn and the file-to-file turn, driven directly on records in a
 // row store kept in a buffer file.
+#include <signal.h>
 #include <unistd.h>
 
 #include "commands/flips.h"
@@ -7,6 +8,7 @@
 
 using CommandsTest = ModuleTest;
 #include "commands/workfile.h"
+#include "startup/shutdown.h"
 #include "effects/pieces.h"
 
 namespace {
@@ -194,4 +196,26 @@ TEST_F(FlipsTest, MirrorAlongASinglePixelLineChangesNothing)
         EXPECT_EQ(c.flip(record), 1) << c.w << " x " << c.h;
         EXPECT_EQ(Pixels(record), original) << c.w << " x " << c.h;
     }
+}
+
+// A fault while a flip's or a turn's working files exist removes them too; a file
+// that is committed or removed before is no longer the fatal path's.
+TEST_F(FlipsTest, AFaultRemovesTheWorkingFilesThatExistThen)
+{
+    EXPECT_EXIT(
+        {
+            InstallSignalHandlers();
+            WorkFile vert;
+            WorkFile r1;
+            WorkFile done;
+            CreateWorkFile(vert, dir, "vert", "tmp");
+            CreateWorkFile(r1, dir, "r1", "tmp");
+            CreateWorkFile(done, dir, "done", "tmp");
+            CommitWorkFile(done, dir + "/kept.gif");
+            raise(SIGSEGV);
+        },
+        ::testing::ExitedWithCode(1), "SEGV");
+    EXPECT_FALSE(FileExists(dir + "/vert.tmp"));
+    EXPECT_FALSE(FileExists(dir + "/r1.tmp"));
+    EXPECT_TRUE(FileExists(dir + "/kept.gif"));
 }

@@ -358,26 +358,13 @@ static void InterruptExits()
     PlatformExit(0);
 }
 
-static void FatalExits(const char *name)
-{
-    std::fprintf(stderr, "fatal %s\n", name);
-    std::_Exit(1);
-}
-
-static void FatalFaultsAgain(const char *name)
-{
-    std::fprintf(stderr, "fatal %s\n", name);
-    raise(SIGSEGV);
-    std::_Exit(3);                      // not reached: the second fault ends the process
-}
-
 TEST(SignalDeathTest, InterruptSignalsRunTheCallbackAtTheNextPoll)
 {
     for (int number : {SIGINT, SIGTERM, SIGHUP})
         EXPECT_EXIT(
             {
                 PlatformUseHeadless(nullptr);
-                PlatformInstallSignals(InterruptExits, FatalExits);
+                PlatformInstallSignals(InterruptExits);
                 PlatformDelay(40);
                 raise(number);
                 std::fprintf(stderr, "after the signal\n");
@@ -404,7 +391,7 @@ TEST(SignalDeathTest, DrawingCallsTakeAPendingInterrupt)
             {
                 PlatformUseHeadless(nullptr);
                 GraphicsOpenMode(0);
-                PlatformInstallSignals(InterruptExits, FatalExits);
+                PlatformInstallSignals(InterruptExits);
                 raise(SIGTERM);
                 c.call();
                 std::_Exit(2);
@@ -418,12 +405,6 @@ static std::string exitMarker;
 static void MarkExit()
 {
     WriteFile(exitMarker, "exit handlers ran\n");
-}
-
-static void FatalEndsByPlatformExit(const char *name)
-{
-    std::fprintf(stderr, "fatal %s\n", name);
-    PlatformExit(1);
 }
 
 TEST(SignalDeathTest, TheFatalPathEndsWithoutTheExitHandlers)
@@ -443,31 +424,71 @@ TEST(SignalDeathTest, TheFatalPathEndsWithoutTheExitHandlers)
     EXPECT_EXIT(
         {
             std::atexit(MarkExit);
-            PlatformInstallSignals(InterruptExits, FatalEndsByPlatformExit);
+            PlatformInstallSignals(InterruptExits);
             raise(SIGSEGV);
         },
-        ::testing::ExitedWithCode(1), "fatal SEGV");
+        ::testing::ExitedWithCode(1), "SEGV");
     EXPECT_FALSE(FileExists(exitMarker));
     RemoveTree(dir);
 }
 
-TEST(SignalDeathTest, FaultsTakeTheFatalPathOnce)
+// The fatal path names the signal only and removes the working files it was given,
+// and no file whose slot was given back.
+TEST_F(DriverTest, FaultsNameTheirSignalAndRemoveTheWorkingFiles)
 {
     struct Case { int number; const char *text; };
-    for (Case c : {Case{SIGSEGV, "fatal SEGV"}, Case{SIGFPE, "fatal FPE"},
-                   Case{SIGILL, "fatal ILL"}, Case{SIGABRT, "fatal ABRT"}})
+    for (Case c : {Case{SIGSEGV, "^SEGV\n$"}, Case{SIGFPE, "^FPE\n$"}, Case{SIGILL, "^ILL\n$"},
+                   Case{SIGABRT, "^ABRT\n$"}}) {
+        for (const char *name : {"/buffer1.tmp", "/vert.tmp", "/kept.tmp"})
+            WriteFile(dir + name, "x");
         EXPECT_EXIT(
             {
-                PlatformInstallSignals(InterruptExits, FatalExits);
+                PlatformInstallSignals(InterruptExits);
+                PlatformAddWorkingFile((dir + "/buffer1.tmp").c_str());
+                PlatformDropWorkingFile(PlatformAddWorkingFile((dir + "/kept.tmp").c_str()));
+                PlatformAddWorkingFile((dir + "/vert.tmp").c_str());
                 raise(c.number);
             },
             ::testing::ExitedWithCode(1), c.text);
+        EXPECT_FALSE(FileExists(dir + "/buffer1.tmp")) << c.text;
+        EXPECT_FALSE(FileExists(dir + "/vert.tmp")) << c.text;
+        EXPECT_TRUE(FileExists(dir + "/kept.tmp")) << c.text;
+    }
+    EXPECT_EQ(PlatformAddWorkingFile(std::string(5000, 'x').c_str()), -1);
+}
+
+static void InterruptWaitsThenExits()
+{
+    usleep(1500 * 1000);                // longer than the watchdog's second
+    std::fprintf(stderr, "interrupt path done\n");
+    std::_Exit(2);
+}
+
+// A program that makes no platform call after INT, TERM or HUP (it waits on a file)
+// is ended within a second; one that takes the interrupt runs its own path.
+TEST_F(DriverTest, AnInterruptNotTakenWithinASecondEndsTheProgram)
+{
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+        WriteFile(dir + "/buffer1.tmp", "x");
+        EXPECT_EXIT(
+            {
+                PlatformInstallSignals(InterruptExits);
+                PlatformAddWorkingFile((dir + "/buffer1.tmp").c_str());
+                raise(number);
+                for (;;)
+                    pause();
+            },
+            ::testing::ExitedWithCode(0), "")
+            << number;
+        EXPECT_FALSE(FileExists(dir + "/buffer1.tmp")) << number;
+    }
     EXPECT_EXIT(
         {
-            PlatformInstallSignals(InterruptExits, FatalFaultsAgain);
-            raise(SIGFPE);
+            PlatformInstallSignals(InterruptWaitsThenExits);
+            raise(SIGTERM);
+            PlatformCheckInterrupt();
         },
-        ::testing::KilledBySignal(SIGSEGV), "fatal FPE");
+        ::testing::ExitedWithCode(2), "interrupt path done");
 }
 
 TEST_F(DriverTest, ExitTracesTheStatusSeen)

@@ -223,7 +223,7 @@ TEST_F(HeadlessTest, TheEndOfTheScriptClosesOnceTypedAheadKeysAreRead)
     EXPECT_EXIT(
         {
             Load("wait 20\nkey q\nwait 30\n");
-            PlatformInstallSignals(TraceInterrupt, nullptr);
+            PlatformInstallSignals(TraceInterrupt);
             PlatformDelay(100);             // q waits in the buffer past the script's end
             PlatformTrace("read %c", PlatformReadKey() & 0xFF);
             for (;;)
@@ -239,7 +239,7 @@ TEST_F(HeadlessTest, UnreadKeysDoNotKeepTheRunOpen)
     EXPECT_EXIT(
         {
             Load("key q\n");
-            PlatformInstallSignals(TraceInterrupt, nullptr);
+            PlatformInstallSignals(TraceInterrupt);
             int motion[2];
             for (;;)
                 PlatformMouseMotion(&motion[0], &motion[1]);
@@ -254,7 +254,7 @@ TEST_F(HeadlessTest, CloseTakesTheInterruptPathWhenTheClockReachesIt)
     EXPECT_EXIT(
         {
             Load("wait 100\nclose\nkey x\n");
-            PlatformInstallSignals(TraceInterrupt, nullptr);
+            PlatformInstallSignals(TraceInterrupt);
             PlatformReadKey();
             std::_Exit(3);
         },

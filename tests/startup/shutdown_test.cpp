@@ -3,9 +3,13 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "startup/shutdown.h"
@@ -114,8 +118,8 @@ TEST_F(LogTest, FatalSignalReportsItsNameAndEndsWithOne)
     struct Case {
         int number;
         const char *report;
-    } cases[] = {{SIGSEGV, "^SEGV: [^\n]+\n$"}, {SIGFPE, "^FPE: "}, {SIGILL, "^ILL: "},
-                 {SIGABRT, "^ABRT: "}};
+    } cases[] = {{SIGSEGV, "^SEGV\n$"}, {SIGFPE, "^FPE\n$"}, {SIGILL, "^ILL\n$"},
+                 {SIGABRT, "^ABRT\n$"}};
     for (const Case &c : cases) {
         EXPECT_EXIT(
             {
@@ -126,6 +130,38 @@ TEST_F(LogTest, FatalSignalReportsItsNameAndEndsWithOne)
             testing::ExitedWithCode(1), c.report);
         EXPECT_FALSE(FileExists("lumorama.log")) << c.report;   // empty: deleted
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A fault raised while the allocator holds its lock (a fault inside malloc, an abort
+// from a double free) still ends the run at once, with status 1, the signal named,
+// and no buffer file or empty log left behind.
+TEST(FatalPath, AFaultInsideTheAllocatorEndsTheRunAtOnce)
+{
+#ifndef FATAL_PROBE
+    GTEST_SKIP() << "the probe replaces malloc, which the sanitizer build owns";
+#else
+    struct Case { const char *mode, *report; };
+    for (Case c : {Case{"segv", "SEGV\n"}, Case{"double-free", "ABRT\n"}}) {
+        std::string dir = MakeTempDir();
+        std::string command = std::string("timeout -s KILL 10 ") + FATAL_PROBE + " " + c.mode +
+                              " " + dir + " 2>" + dir + "/.err";
+        int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.mode;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << c.mode << " (137: it hung and was killed)";
+        std::string err = ReadFile(dir + "/.err");
+        EXPECT_TRUE(err.size() >= std::strlen(c.report) &&
+                    err.compare(err.size() - std::strlen(c.report), std::string::npos,
+                                c.report) == 0)
+            << c.mode << ": " << err;
+        unlink((dir + "/.err").c_str());
+        EXPECT_EQ(ListDir(dir), std::vector<std::string>()) << c.mode;
+        RemoveTree(dir);
+    }
+#endif
 }
 
 }  // namespace

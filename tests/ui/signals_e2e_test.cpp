@@ -53,11 +53,17 @@ TEST_F(SignalRun, InterruptAndTerminateLeaveCleanly)
     }
 }
 
-TEST_F(SignalRun, SegmentationFaultEndsWithStatusOne)
+// The report names the signal only: no system error text left over from earlier calls.
+TEST_F(SignalRun, SegmentationFaultEndsWithStatusOneAndLeavesNoWorkingFiles)
 {
     RunResult r = SignalWhileWaiting(SIGSEGV);
     EXPECT_EQ(r.status, 1) << TraceText(r);
-    EXPECT_EQ(r.err.rfind("SEGV: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err, "SEGV\n");
+    EXPECT_TRUE(bufferWhileRunning) << "the run had no buffer file to remove";
+    for (const std::string &name : ListDir(dir)) {
+        EXPECT_NE(name.rfind("buffer", 0), 0u) << name;
+        EXPECT_NE(name, "lumorama.log");
+    }
 }
 
 }  // namespace

@@ -140,3 +140,57 @@ TEST_F(FirstPicture, BackgroundLoadLeavesNoCrossBehind)
 }
 
 } // namespace
+
+namespace {
+
+// A GIF whose two-colour table (white, blue) is smaller than its pixels' code size:
+// the left half of each row is colour 1, the right half index 2, past the table.
+std::string PixelsPastTheTable(int side)
+{
+    std::vector<int> codes;
+    for (int i = 0; i < side * side; i++) {
+        if (i % 200 == 0)
+            codes.push_back(256);               // clear: the codes stay 9 bits wide
+        codes.push_back(i % side < side / 2 ? 1 : 2);
+    }
+    codes.push_back(257);
+    std::string data;
+    uint32_t bits = 0;
+    int count = 0;
+    for (int code : codes) {
+        bits |= uint32_t(code) << count;
+        for (count += 9; count >= 8; count -= 8, bits >>= 8)
+            data += char(bits & 0xFF);
+    }
+    if (count > 0)
+        data += char(bits & 0xFF);
+    std::string gif = "GIF87a";
+    gif += {char(side), 0, char(side), 0, char(0x80), 0, 0};  // global table of 2 entries
+    gif += {char(255), char(255), char(255), 0, 0, char(255)};
+    gif += {',', 0, 0, 0, 0, char(side), 0, char(side), 0, 0, 8};
+    for (size_t at = 0; at < data.size(); at += 255) {
+        std::string block = data.substr(at, 255);
+        gif += char(block.size()) + block;
+    }
+    gif += {0, ';'};
+    return gif;
+}
+
+TEST_F(FirstPicture, PixelsPastTheColourTableAreBlack)
+{
+    const int side = 16;
+    WriteFile(dir + "/past.gif", PixelsPastTheTable(side));
+    RunResult r = RunViewer(dir, {"-q", "past.gif"}, SNAP_AND_EXIT, options);
+    ASSERT_EQ(r.status, 0) << TraceText(r);
+    Picture snap;
+    ASSERT_TRUE(ReadGifPicture(dir + "/snaps/first.gif", snap));
+    // The view starts at (3, 19); the table is blue and white, the interface black.
+    const std::vector<uint8_t> blue = {0, 0, 255}, black = {0, 0, 0};
+    const int x0 = 3, y0 = 19;
+    for (int y = y0; y < y0 + side; y++)
+        for (int x = x0; x < x0 + side; x++)
+            ASSERT_EQ(SnapColour(snap, x, y), x - x0 < side / 2 ? blue : black)
+                << "at (" << x - x0 << ", " << y - y0 << ")";
+}
+
+}  // namespace
