@@ -109,10 +109,12 @@ static void Layout()
     win.dirty = true;
 }
 
-static bool CreateWindow(int width, int height)
+static bool CreateWindow(int width, int height, bool *created)
 {
+    *created = false;
     if (win.window)
         return true;
+    *created = true;
     win.window = SDL_CreateWindow(win.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                   SDL_WINDOWPOS_CENTERED, width, height,
                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
@@ -139,7 +141,8 @@ bool WindowEnterMode(int width, int height)
         win.videoUp = true;
     }
     int scale = ScaleToFit(width, height);
-    if (!CreateWindow(width * scale, height * scale)) {
+    bool created;
+    if (!CreateWindow(width * scale, height * scale, &created)) {
         CannotOpen(SDL_GetError());
         return false;
     }
@@ -147,14 +150,22 @@ bool WindowEnterMode(int width, int height)
     win.height = height;
     win.shownPixels.assign(size_t(width) * height, 0);
     SDL_SetWindowMinimumSize(win.window, width, height);
-    SDL_SetWindowSize(win.window, width * scale, height * scale);
-    SDL_SetWindowPosition(win.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    // A new window has its size and place already; asking again would wait for the
+    // window manager's answer.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(win.window, &w, &h);
+    if (!created && (w != width * scale || h != height * scale)) {
+        SDL_SetWindowSize(win.window, width * scale, height * scale);
+        SDL_SetWindowPosition(win.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
     SDL_ShowWindow(win.window);
     SDL_RaiseWindow(win.window);
     SDL_StartTextInput();
     Layout();
+    // The first present comes a frame later, with what was drawn by then: the mode's
+    // black alone is not worth a whole frame's transfer.
     win.shown = true;
-    win.lastPresent = SDL_GetTicks() - FRAME_MS;
+    win.lastPresent = SDL_GetTicks();
     return true;
 }
 
