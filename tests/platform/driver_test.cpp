@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -489,6 +490,28 @@ TEST_F(DriverTest, AnInterruptNotTakenWithinASecondEndsTheProgram)
             PlatformCheckInterrupt();
         },
         ::testing::ExitedWithCode(2), "interrupt path done");
+}
+
+// With the real clock a wait for a key sleeps until the script's next command instead
+// of polling: the key is read as soon as it is due, and the thread was put to sleep only
+// a few times on the way.
+TEST_F(DriverTest, RealClockWaitSleepsUntilTheScriptsNextCommand)
+{
+    // The script's times count from the start of the process.
+    long due = PlatformMillis() + 300;
+    WriteFile(dir + "/script.txt", "wait " + std::to_string(due) + "\nkey a\nwait 200\n");
+    WriteFile(dir + "/h.bgi", "backend = headless\nclock = real\nscript = " + dir +
+                                  "/script.txt\n");
+    ASSERT_TRUE(DriverLoad(dir + "/h.bgi"));
+    rusage before, after;
+    getrusage(RUSAGE_THREAD, &before);
+    uint16_t key = PlatformReadKey();
+    long read = PlatformMillis();
+    getrusage(RUSAGE_THREAD, &after);
+    EXPECT_EQ(key & 0xFF, 'a');
+    EXPECT_GE(read, due);
+    EXPECT_LT(read, due + 20);
+    EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, 10) << "sleeps on the way to the key";
 }
 
 TEST_F(DriverTest, ExitTracesTheStatusSeen)

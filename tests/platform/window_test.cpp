@@ -257,8 +257,23 @@ TEST(WindowDriver, ShowsTheHeadlessPictureAtTheLargestScaleAndTakesKeys)
     RemoveTree(dir);
 }
 
-// A program waiting for a key sleeps on the window's events: a key sent while it has
-// been idle for a while is read at once, not at its next wake-up. The time runs from
+// Voluntary and involuntary context switches of every thread of a process.
+long ContextSwitches(pid_t pid)
+{
+    long total = 0;
+    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const std::string &task : ListDir(tasks)) {
+        std::istringstream in(ReadFile(tasks + "/" + task + "/status"));
+        for (std::string line; std::getline(in, line);)
+            if (line.find("ctxt_switches:") != std::string::npos)
+                total += std::atol(line.c_str() + line.find(':') + 1);
+    }
+    return total;
+}
+
+// A program waiting for a key sleeps on the window's events: it wakes only a few times a
+// second, and a key sent while it has been idle for a while is read at once, not at its
+// next wake-up. The time runs from
 // the moment xdotool has sent the key and left to the moment the key is reported.
 TEST(WindowDriver, KeySentWhileIdleIsReadAtOnce)
 {
@@ -277,6 +292,13 @@ TEST(WindowDriver, KeySentWhileIdleIsReadAtOnce)
     std::string id = FindXWindow("Lumorama");
     ASSERT_FALSE(id.empty());
     Capture("xdotool windowfocus --sync " + id);
+
+    // Idle, it wakes a few times a second (every thread's context switches counted).
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    long before = ContextSwitches(window.pid);
+    ASSERT_GT(before, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_LT(ContextSwitches(window.pid) - before, 50) << "wake-ups in 2 s of idling";
 
     std::vector<long> latencies;
     for (int i = 0; i < 5; i++) {
