@@ -9,13 +9,16 @@
 #   bench/first_picture.sh [BUILD_DIR] [RUNS]      default: build, 7
 #
 # Prints every run's time, then the median of each program on each file and its ratio
-# to feh's.
+# to feh's. Lumorama's final picture comes after pauses the viewer is made to take: the
+# success signal after the first decode (nine tones, 111 ms) and the input wait's 83 ms
+# before it draws its pointer; a second line gives its median and ratio without them.
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-$ROOT/build}
 RUNS=${2:-7}
 SETTLE_MS=${SETTLE_MS:-800}
+PAUSES_MS=194
 case $BUILD in /*) ;; *) BUILD=$(pwd)/$BUILD ;; esac
 PROGRAM=$BUILD/lumorama
 SETTLE=$BUILD/bench/screen_settle
@@ -93,5 +96,10 @@ for file in harvesters.gif big3000.gif; do
             "$WORK/results" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
         printf '%-9s %-15s %10s %12s\n' "$program" "$file" "$median" \
             "$(awk "BEGIN { printf \"%.2f\", $median / $feh }")"
+        if [ "$program" = lumorama ]; then
+            net=$(awk "BEGIN { print $median - $PAUSES_MS }")
+            printf '%-9s %-15s %10s %12s   (less the %d ms of pauses)\n' "$program" "$file" \
+                "$net" "$(awk "BEGIN { printf \"%.2f\", $net / $feh }")" "$PAUSES_MS"
+        fi
     done
 done
