@@ -167,10 +167,10 @@ protected:
         return StartViewer(dir, {"-q", SharedGif("hat.gif")}, "", options);
     }
 
-    // The window, focused.
+    // The window, focused; its title names the file shown.
     std::string Window()
     {
-        std::string id = FindXWindow("Lumorama");
+        std::string id = FindXWindow("hat.gif - Lumorama");
         if (!id.empty())
             Capture("xdotool windowfocus --sync " + id);
         return id;
@@ -180,7 +180,7 @@ protected:
 TEST_F(WindowRun, KeysWorkAndAClickOnExitEndsTheProgram)
 {
     ViewerProcess viewer = Start();
-    ASSERT_TRUE(WaitForTraceLine(viewer, "beep 2", 15000));
+    ASSERT_TRUE(WaitForTraceLine(viewer, "title hat.gif - Lumorama", 15000));
     std::string id = Window();
     ASSERT_FALSE(id.empty());
 
@@ -214,7 +214,7 @@ TEST_F(WindowRun, KeysWorkAndAClickOnExitEndsTheProgram)
 TEST_F(WindowRun, ResizedWindowShowsThePictureWholeCentredAndThePointerWorks)
 {
     ViewerProcess viewer = Start();
-    ASSERT_TRUE(WaitForTraceLine(viewer, "beep 2", 15000));
+    ASSERT_TRUE(WaitForTraceLine(viewer, "title hat.gif - Lumorama", 15000));
     std::string id = Window();
     ASSERT_FALSE(id.empty());
     usleep(300 * 1000);
@@ -250,7 +250,7 @@ TEST_F(WindowRun, ResizedWindowShowsThePictureWholeCentredAndThePointerWorks)
 TEST_F(WindowRun, CtrlCTakesTheInterruptPath)
 {
     ViewerProcess viewer = Start();
-    ASSERT_TRUE(WaitForTraceLine(viewer, "beep 2", 15000));
+    ASSERT_TRUE(WaitForTraceLine(viewer, "title hat.gif - Lumorama", 15000));
     // A busy machine may hand the focus over late, so the key is sent again until it
     // lands; the Ctrl key is held around it so that a plain c (Close) never arrives.
     for (int tries = 0; tries < 5; tries++) {
