@@ -129,15 +129,18 @@ bool WindowEnterMode(int width, int height)
             return false;
         }
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        // The window's surface as it is (a shared-memory image on X11), not one that
-        // SDL puts through an OpenGL texture: that costs a GL context at the start and
-        // a texture upload at every present, and on a desktop without a GPU the GL is
-        // a software rasteriser.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             CannotOpen(SDL_GetError());
             return false;
         }
+        // On X11 the window's surface as it is (a shared-memory image), not one that
+        // SDL puts through an OpenGL texture: that costs a GL context at the start and
+        // a texture upload at every present, and without a GPU the GL is a software
+        // rasteriser. Other video drivers keep SDL's choice, as some have no surface
+        // of their own.
+        const char *video = SDL_GetCurrentVideoDriver();
+        if (video && std::strcmp(video, "x11") == 0)
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         win.videoUp = true;
     }
     int scale = ScaleToFit(width, height);
