@@ -12,6 +12,7 @@
 
 #include "platform/driver.h"
 #include "startup/config.h"
+#include "startup/program.h"
 #include "startup/settings.h"
 
 namespace {
