@@ -1,10 +1,10 @@
 // A small program of the graphics kernel: draws a fixed picture through the driver
 // file DIR/DEMO.bgi, then reports every key as "key CHARACTER SCAN" until Esc; 'm'
-// switches to the second mode and draws again, 't' sounds a tone, 'b' paints the screen
+// switches to the next mode of the list and draws again, 't' sounds a tone, 'b' paints the screen
 // cyan and then draws for 4 s without polling for input ("busy", then "idle"), 'p'
 // waits for a mouse button and reports its mask as "buttons MASK". Used by the window
 // driver's test.
-//   kernel_demo DIR MODE [MODE2]
+//   kernel_demo DIR MODE [MODE ...]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -97,7 +97,7 @@ static bool Open(int mode)
 int main(int argc, char **argv)
 {
     if (argc < 3 || chdir(argv[1]) != 0) {
-        std::fprintf(stderr, "usage: kernel_demo DIR MODE [MODE2]\n");
+        std::fprintf(stderr, "usage: kernel_demo DIR MODE [MODE ...]\n");
         return 1;
     }
     PlatformInstallSignals(Interrupted);
@@ -106,6 +106,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "kernel_demo: no graphics mode\n");
         PlatformExit(1);
     }
+    int next = 3;                       // the mode that 'm' switches to
     for (;;) {
         uint16_t key = PlatformReadKey();
         std::printf("key %d %d\n", key & 0xFF, key >> 8);
@@ -126,9 +127,9 @@ int main(int argc, char **argv)
             std::printf("buttons %d\n", buttons);
             std::fflush(stdout);
         }
-        if ((key & 0xFF) == 'm' && argc > 3) {
+        if ((key & 0xFF) == 'm' && next < argc) {
             closegraph();
-            if (!Open(std::atoi(argv[3])))
+            if (!Open(std::atoi(argv[next++])))
                 PlatformExit(1);
         }
     }

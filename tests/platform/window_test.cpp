@@ -257,6 +257,65 @@ TEST(WindowDriver, ShowsTheHeadlessPictureAtTheLargestScaleAndTakesKeys)
     RemoveTree(dir);
 }
 
+// Every mode, one after the other in one window, pixel for pixel as the headless
+// driver draws it, at the largest whole scale that leaves room for the decorations on a
+// 1600 x 1200 screen.
+TEST(WindowDriver, EveryModeShowsTheHeadlessPictureAtItsScale)
+{
+    for (const char *tool : {"Xvfb", "xdotool", "import"})
+        if (!OnPath(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    struct Mode { const char *number; int width, height, scale; };
+    const Mode modes[] = {{"0", 320, 200, 4}, {"1", 640, 400, 2}, {"2", 640, 480, 2},
+                          {"3", 800, 600, 1}, {"4", 1024, 768, 1}};
+    std::string dir = MakeTempDir();
+    std::string script = "wait 100\n";
+    for (int i = 0; i < 5; i++)
+        script += "snap m" + std::to_string(i) + "\nkey m\nwait 100\n";
+    WriteFile(dir + "/DEMO.bgi", "backend = headless\nscript = " + dir + "/script.txt\n"
+                                 "snapshots = " + dir + "\n");
+    WriteFile(dir + "/script.txt", script + "key ESC\n");
+    Child headless = Start({DemoPath(), dir, "0", "1", "2", "3", "4"});
+    while (!ReadLine(headless).empty()) {
+    }
+    ASSERT_EQ(Finish(headless), 0);
+
+    Child xvfb = Start({"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten",
+                        "tcp"}, 3);
+    std::string display = ReadLine(xvfb);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    setenv("DISPLAY", (":" + display).c_str(), 1);
+    WriteFile(dir + "/DEMO.bgi", "backend = window\n");
+    Child window = Start({DemoPath(), dir, "0", "1", "2", "3", "4"});
+    std::string id;
+    for (int i = 0; i < 5; i++) {
+        const Mode &m = modes[i];
+        if (i > 0) {
+            Capture("xdotool windowfocus --sync " + id + " key m");
+            EXPECT_EQ(ReadLine(window), "key 109 50");
+        }
+        EXPECT_EQ(ReadLine(window),
+                  "ready " + std::to_string(m.width) + " " + std::to_string(m.height));
+        if (id.empty())
+            id = FindXWindow("Lumorama");
+        ASSERT_FALSE(id.empty());
+        Picture picture;
+        ASSERT_TRUE(ReadGifPicture(dir + "/m" + std::to_string(i) + ".gif", picture));
+        Geometry g = WindowGeometry(id);
+        EXPECT_EQ(g.width, m.width * m.scale) << "mode " << m.number;
+        EXPECT_EQ(g.height, m.height * m.scale) << "mode " << m.number;
+        EXPECT_EQ(SettledMismatches(id, picture, m.scale, dir + "/window-" + m.number + ".ppm"), 0)
+            << "mode " << m.number;
+    }
+    Capture("xdotool key Escape");
+    EXPECT_EQ(ReadLine(window), "key 27 1");
+    EXPECT_EQ(Finish(window), 0);
+    kill(xvfb.pid, SIGTERM);
+    Finish(xvfb);
+    unsetenv("DISPLAY");
+    RemoveTree(dir);
+}
+
 // Voluntary and involuntary context switches of every thread of a process.
 long ContextSwitches(pid_t pid)
 {
@@ -273,8 +332,8 @@ long ContextSwitches(pid_t pid)
 
 // A program waiting for a key sleeps on the window's events: it wakes only a few times a
 // second, and a key sent while it has been idle for a while is read at once, not at its
-// next wake-up. The time runs from
-// the moment xdotool has sent the key and left to the moment the key is reported.
+// next wake-up. The time runs from the moment xdotool has sent the key and left to the
+// moment the key is reported.
 TEST(WindowDriver, KeySentWhileIdleIsReadAtOnce)
 {
     for (const char *tool : {"Xvfb", "xdotool"})

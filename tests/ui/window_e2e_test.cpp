@@ -224,7 +224,7 @@ TEST_F(WindowRun, ResizedWindowShowsThePictureWholeCentredAndThePointerWorks)
     WindowOrigin(id, &left2, &top2);
 
     struct Size { int width, height, scale; };
-    for (Size size : {Size{700, 600, 1}, Size{1400, 1100, 2}, Size{641, 481, 1}}) {
+    for (Size size : {Size{700, 600, 1}, Size{641, 481, 1}, Size{1400, 1100, 2}}) {
         Capture("xdotool windowmove --sync " + id + " 0 0 windowsize --sync " + id + " " + std::to_string(size.width) + " " +
                 std::to_string(size.height));
         long wrong = -1;
@@ -241,6 +241,8 @@ TEST_F(WindowRun, ResizedWindowShowsThePictureWholeCentredAndThePointerWorks)
         }
         EXPECT_EQ(wrong, 0) << size.width << " x " << size.height;
     }
+    // The relative motion is taken in the large window, where the host pointer, warped
+    // back to its centre, never meets an edge however slowly the program runs.
     ClickOnExit();
     RunResult r = FinishViewer(viewer, 10000);
     EXPECT_EQ(r.status, 0) << TraceText(r);
