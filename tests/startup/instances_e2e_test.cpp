@@ -40,7 +40,8 @@ protected:
         WriteFile(scriptPath, script);
         WriteFile(driverPath, "backend = headless\nclock = real\nscript = " + scriptPath + "\n");
         mkdir(configDir.c_str(), 0755);
-        WriteFile(configDir + "/lumorama.cfg", "svga = " + driverPath + "\n");
+        // Every viewer keeps its pictures in a buffer file of its own in dir.
+        WriteFile(configDir + "/lumorama.cfg", "svga = " + driverPath + "\nems = no\nbufpath = " + dir + "\n");
         symlink(LUMORAMA_BIN, (configDir + "/lumorama").c_str());
         pid_t pid = fork();
         if (pid == 0) {
@@ -78,6 +79,7 @@ TEST_F(Instances, TwentyViewersInOneDirectoryEachEndWithTheirOwnStatus)
     // which its log holds.
     pid_t keeper = Start(0, "wait 100000\n");
     usleep(300 * 1000);
+    EXPECT_TRUE(FileExists(dir + "/buffer1.tmp")) << "the viewer keeps no buffer file";
     const std::string script = "wait 400\nkey e\nwait 300\nkey y\nwait 3000\n";
     std::vector<pid_t> pids;
     for (int n = 1; n <= 20; n++)
