@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 
 static volatile sig_atomic_t interruptPending;
+static volatile sig_atomic_t interruptSignalled;   // INT, TERM or HUP came: the alarm runs
 static bool inInterrupt;                // the interrupt path is running
 static void (*onInterrupt)();
 static uint32_t randomNext = 1;
@@ -244,15 +245,18 @@ static void RemoveWorkingFiles()
 static void InterruptHandler(int)
 {
     // The program takes the interrupt at its next platform call; the alarm ends a
-    // program that makes none within a second.
-    if (!interruptPending)
+    // program that has not ended a second later (it makes no call, waiting on a file,
+    // or its interrupt path waits on one).
+    if (!interruptSignalled) {
+        interruptSignalled = 1;
         alarm(1);
+    }
     interruptPending = 1;
 }
 
 static void WatchdogHandler(int)
 {
-    if (!interruptPending)
+    if (!interruptSignalled)
         return;
     int error = errno;
     WriteText(STDOUT_FILENO, "Interrupted!\n");
@@ -304,7 +308,6 @@ void PlatformCheckInterrupt()
     if (!interruptPending || inInterrupt)
         return;
     interruptPending = 0;
-    alarm(0);
     inInterrupt = true;
     if (onInterrupt)
         onInterrupt();
@@ -326,6 +329,7 @@ void PlatformCheckInterrupt()
 void ResetServices()
 {
     interruptPending = 0;
+    interruptSignalled = 0;
     alarm(0);
     inInterrupt = false;
     randomNext = 1;

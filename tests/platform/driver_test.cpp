@@ -458,16 +458,17 @@ TEST_F(DriverTest, FaultsNameTheirSignalAndRemoveTheWorkingFiles)
     EXPECT_EQ(PlatformAddWorkingFile(std::string(5000, 'x').c_str()), -1);
 }
 
-static void InterruptWaitsThenExits()
+static void InterruptPathWaits()
 {
-    usleep(1500 * 1000);                // longer than the watchdog's second
-    std::fprintf(stderr, "interrupt path done\n");
-    std::_Exit(2);
+    std::fprintf(stderr, "interrupt path\n");
+    for (;;)
+        pause();                        // as an open of a FIFO would
 }
 
-// A program that makes no platform call after INT, TERM or HUP (it waits on a file)
-// is ended within a second; one that takes the interrupt runs its own path.
-TEST_F(DriverTest, AnInterruptNotTakenWithinASecondEndsTheProgram)
+// INT, TERM or HUP end the program within a second whatever it does then: when it
+// makes no platform call (it waits on a file), and when the interrupt path it runs
+// waits itself.
+TEST_F(DriverTest, AnInterruptSignalEndsTheProgramWithinASecond)
 {
     for (int number : {SIGINT, SIGTERM, SIGHUP}) {
         WriteFile(dir + "/buffer1.tmp", "x");
@@ -485,11 +486,11 @@ TEST_F(DriverTest, AnInterruptNotTakenWithinASecondEndsTheProgram)
     }
     EXPECT_EXIT(
         {
-            PlatformInstallSignals(InterruptWaitsThenExits);
+            PlatformInstallSignals(InterruptPathWaits);
             raise(SIGTERM);
             PlatformCheckInterrupt();
         },
-        ::testing::ExitedWithCode(2), "interrupt path done");
+        ::testing::ExitedWithCode(0), "interrupt path");
 }
 
 // With the real clock a wait for a key sleeps until the script's next command instead
