@@ -50,8 +50,9 @@ int PlatformRunShell();
 
 // Signal paths. INT, TERM and HUP: onInterrupt runs outside the handler, from the next
 // platform call; a program that has not ended a second after the signal (it makes no
-// call, or its interrupt path waits on a file) is ended there: "Interrupted!" on the
-// standard output, the working files removed, status 0. SEGV, FPE, ILL and ABRT may come from inside the allocator or stdio, so
+// call, or its interrupt path waits on a file) is ended there: the working files
+// removed, "Interrupted!" on the standard output unless the interrupt path had begun,
+// status 0. SEGV, FPE, ILL and ABRT may come from inside the allocator or stdio, so
 // their path only writes "SEGV\n" (and so on) to the standard error, removes the
 // working files and an empty log of this run, and ends with status 1.
 void PlatformInstallSignals(void (*onInterrupt)());

@@ -259,7 +259,9 @@ static void WatchdogHandler(int)
     if (!interruptSignalled)
         return;
     int error = errno;
-    WriteText(STDOUT_FILENO, "Interrupted!\n");
+    // Once the interrupt path has begun, it has given its own report.
+    if (interruptPending)
+        WriteText(STDOUT_FILENO, "Interrupted!\n");
     RemoveWorkingFiles();
     errno = error;
     _exit(0);
