@@ -30,13 +30,7 @@ done
 [ -x "$PROGRAM" ] || { echo "no program at $PROGRAM (build first)" >&2; exit 1; }
 [ -x "$SETTLE" ] || { echo "no $SETTLE (needs the X11 development files)" >&2; exit 1; }
 
-WORK=$(mktemp -d /tmp/lumorama-bench-XXXXXX)
-XVFB=
-cleanup() {
-    [ -n "$XVFB" ] && kill "$XVFB" 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT INT TERM
+. "$ROOT/bench/lib.sh"
 
 cp "$SOURCE" "$WORK/harvesters.gif"
 convert "$SOURCE" -resize '3000x3000!' +dither -colors 250 "$WORK/big3000.gif"
@@ -44,17 +38,7 @@ ln -s "$PROGRAM" "$WORK/lumorama"
 printf 'backend = window\n' >"$WORK/WINDOW.BGI"
 printf 'svga = %s/WINDOW.BGI\n' "$WORK" >"$WORK/lumorama.cfg"
 
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
-XVFB=$!
-i=0
-until [ -s "$WORK/display" ]; do
-    i=$((i + 1))
-    [ $i -gt 100 ] && { echo "Xvfb did not start" >&2; exit 1; }
-    sleep 0.05
-done
-DISPLAY=:$(cat "$WORK/display")
-SDL_AUDIODRIVER=dummy
-export DISPLAY SDL_AUDIODRIVER
+start_xvfb 1600x1200x24
 
 PROGRAMS="lumorama feh"
 command -v nsxiv >/dev/null 2>&1 && PROGRAMS="$PROGRAMS nsxiv"

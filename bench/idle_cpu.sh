@@ -25,15 +25,7 @@ LARGE=${LARGE:-$ROOT/../shared/gifs/harvesters.gif}
 [ -x "$PROGRAM" ] || { echo "no program at $PROGRAM (build first)" >&2; exit 1; }
 [ -r "$PICTURE" ] || { echo "no $PICTURE" >&2; exit 1; }
 
-WORK=$(mktemp -d /tmp/lumorama-bench-XXXXXX)
-XVFB=
-VIEWER=
-cleanup() {
-    [ -n "$VIEWER" ] && kill "$VIEWER" 2>/dev/null || true
-    [ -n "$XVFB" ] && kill "$XVFB" 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT INT TERM
+. "$ROOT/bench/lib.sh"
 
 # Nanoseconds on the processor, all threads of process $1.
 runtime() {
@@ -136,17 +128,7 @@ five_pieces() {
 }
 
 if command -v Xvfb >/dev/null 2>&1; then
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
-    XVFB=$!
-    i=0
-    until [ -s "$WORK/display" ]; do
-        i=$((i + 1))
-        [ $i -gt 100 ] && { echo "Xvfb did not start" >&2; exit 1; }
-        sleep 0.05
-    done
-    DISPLAY=:$(cat "$WORK/display")
-    SDL_AUDIODRIVER=dummy
-    export DISPLAY SDL_AUDIODRIVER
+    start_xvfb 1280x1024x24
     measure window "window under Xvfb" 'backend = window\ntrace = @DIR@/trace.txt\n'
     if command -v xdotool >/dev/null 2>&1; then
         measure pieces "window, five pieces" 'backend = window\ntrace = @DIR@/trace.txt\n' \

@@ -13,23 +13,8 @@ TOOL=$BUILD/bench/present_paths
 [ -x "$TOOL" ] || { echo "no $TOOL (build first)" >&2; exit 1; }
 command -v Xvfb >/dev/null 2>&1 || { echo "needs Xvfb" >&2; exit 1; }
 
-WORK=$(mktemp -d /tmp/lumorama-bench-XXXXXX)
-XVFB=
-cleanup() {
-    [ -n "$XVFB" ] && kill "$XVFB" 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT INT TERM
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
-XVFB=$!
-i=0
-until [ -s "$WORK/display" ]; do
-    i=$((i + 1))
-    [ $i -gt 100 ] && { echo "Xvfb did not start" >&2; exit 1; }
-    sleep 0.05
-done
-DISPLAY=:$(cat "$WORK/display")
-export DISPLAY
+. "$ROOT/bench/lib.sh"
+start_xvfb 1600x1200x24
 
 r=1
 while [ $r -le "$RUNS" ]; do

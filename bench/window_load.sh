@@ -18,13 +18,7 @@ for tool in Xvfb convert; do
 done
 [ -x "$PROGRAM" ] || { echo "no program at $PROGRAM (build first)" >&2; exit 1; }
 
-WORK=$(mktemp -d /tmp/lumorama-bench-XXXXXX)
-XVFB=
-cleanup() {
-    [ -n "$XVFB" ] && kill "$XVFB" 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT INT TERM
+. "$ROOT/bench/lib.sh"
 
 if [ -n "${FILE:-}" ]; then
     cp "$FILE" "$WORK/picture.gif"
@@ -37,17 +31,7 @@ printf 'backend = headless\nclock = real\nscript = %s/script.txt\ntrace = %s/tra
     "$WORK" "$WORK" >"$WORK/HEADLESS.BGI"
 printf 'backend = window\ntrace = %s/trace.txt\n' "$WORK" >"$WORK/WINDOW.BGI"
 
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
-XVFB=$!
-i=0
-until [ -s "$WORK/display" ]; do
-    i=$((i + 1))
-    [ $i -gt 100 ] && { echo "Xvfb did not start" >&2; exit 1; }
-    sleep 0.05
-done
-DISPLAY=:$(cat "$WORK/display")
-SDL_AUDIODRIVER=dummy
-export DISPLAY SDL_AUDIODRIVER
+start_xvfb 1600x1200x24
 
 # load DRIVER: one run; prints the milliseconds from the mode to the picture's message.
 load() {

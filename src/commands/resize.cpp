@@ -224,17 +224,9 @@ int ResizeGif(const char *source, const char *output, const ImageRecord *record,
     }
     if (!record || width < 1 || height < 1)
         return -1;
-    int error = 0;
-    int fd = PlatformOpenRegular(source, O_RDONLY);
-    GifFileType *in = fd >= 0 ? DGifOpenFileHandle(fd, &error) : nullptr;  // closes fd on failure
-    if (!in) {
-        lastError = ERR_OPEN;
+    GifFileType *in = OpenGifCopy(source, run.output, output);
+    if (!in)
         return -1;
-    }
-    if (!OpenGifOutput(run.output, output)) {
-        DGifCloseFile(in, &error);
-        return -1;
-    }
     SampleIndices(record->width, width, option, run.columns);
     SampleIndices(record->height, height, option, run.rows);
     if (CopyGifHeader(in, run.output, record, width, height) < 0)

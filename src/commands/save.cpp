@@ -282,6 +282,22 @@ int CaptureView(GifFileType *output, int width, int height)
     return 1;
 }
 
+GifFileType *OpenGifCopy(const char *source, GifOutput &output, const char *target)
+{
+    int error = 0;
+    int fd = PlatformOpenRegular(source, O_RDONLY);
+    GifFileType *in = fd >= 0 ? DGifOpenFileHandle(fd, &error) : nullptr;  // closes fd on failure
+    if (!in) {
+        lastError = ERR_OPEN;
+        return nullptr;
+    }
+    if (!OpenGifOutput(output, target)) {
+        DGifCloseFile(in, &error);
+        return nullptr;
+    }
+    return in;
+}
+
 int SaveGif(const ImageRecord *record, const char *source, const char *output, int mode)
 {
     if (!record)
@@ -293,18 +309,10 @@ int SaveGif(const ImageRecord *record, const char *source, const char *output, i
         lastError = ERR_TOO_LARGE;
         return -1;
     }
-    int error = 0;
-    int fd = PlatformOpenRegular(source, O_RDONLY);
-    GifFileType *in = fd >= 0 ? DGifOpenFileHandle(fd, &error) : nullptr;  // closes fd on failure
-    if (!in) {
-        lastError = ERR_OPEN;
-        return -1;
-    }
     GifOutput out;
-    if (!OpenGifOutput(out, output)) {
-        DGifCloseFile(in, &error);
+    GifFileType *in = OpenGifCopy(source, out, output);
+    if (!in)
         return -1;
-    }
     int result = CopyGifHeader(in, out, record, width, height);
     if (result == 0 && mode == MODE_SAVE)
         result = PutStoredImage(out, record, zoom);

@@ -38,6 +38,9 @@ int CopyGifHeader(GifFileType *source, GifOutput &output, const ImageRecord *rec
 // registers fit.
 int OutputBits(int sourceBits, int registers);
 
+// The source GIF (a regular file only) opened for reading and the output to target
+// begun; nullptr, with lastError set and nothing left open, when either fails.
+GifFileType *OpenGifCopy(const char *source, GifOutput &output, const char *target);
 int SaveGif(const ImageRecord *record, const char *source, const char *output, int mode);
 int CaptureView(GifFileType *output, int width, int height);
 // The dialog box goes, the image's own palette (or the grey one) comes back and the

@@ -1,7 +1,6 @@
 // The window driver under a virtual X server: the window's size and scale, the picture
 // it shows against a headless snapshot of the same drawing, a mode switch, keys and
 // Ctrl+C. Skipped where Xvfb, xdotool or ImageMagick's import are missing.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -33,7 +32,7 @@ struct Child {
     std::string pending;
 };
 
-Child Start(const std::vector<std::string> &argv, int extraFd = -1)
+Child Start(const std::vector<std::string> &argv)
 {
     int pipeFds[2];
     Child child;
@@ -42,12 +41,7 @@ Child Start(const std::vector<std::string> &argv, int extraFd = -1)
     child.pid = fork();
     if (child.pid == 0) {
         close(pipeFds[0]);
-        dup2(pipeFds[1], extraFd >= 0 ? extraFd : 1);
-        if (extraFd >= 0) {
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-        }
+        dup2(pipeFds[1], 1);
         std::vector<char *> args;
         for (const std::string &a : argv)
             args.push_back(const_cast<char *>(a.c_str()));
@@ -60,8 +54,9 @@ Child Start(const std::vector<std::string> &argv, int extraFd = -1)
     return child;
 }
 
-// The next line of the child's output, or "" after timeoutMs.
-std::string ReadLine(Child &child, int timeoutMs = 10000)
+// The next line of the child's output, or "" after timeoutMs (generous: a loaded machine
+// may take seconds to open a window).
+std::string ReadLine(Child &child, int timeoutMs = 30000)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
@@ -86,12 +81,13 @@ std::string ReadLine(Child &child, int timeoutMs = 10000)
 }
 
 // The exit status, or -1 when the child did not end within timeoutMs (it is killed).
-int Finish(Child &child, int timeoutMs = 10000)
+int Finish(Child &child, int timeoutMs = 30000)
 {
     int status = 0;
     for (int waited = 0; waited < timeoutMs; waited += 10) {
         if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
             close(child.out);
+            child.pid = -1;
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -99,6 +95,7 @@ int Finish(Child &child, int timeoutMs = 10000)
     kill(child.pid, SIGKILL);
     waitpid(child.pid, &status, 0);
     close(child.out);
+    child.pid = -1;
     return -1;
 }
 
@@ -142,13 +139,16 @@ long Mismatches(const Rgb &screen, const Geometry &g, const Picture &picture, in
     return wrong;
 }
 
-// Screenshots until the window shows the picture (the server may lag a little).
+// Screenshots until the window shows the picture: the server may lag, a loaded machine
+// by seconds.
 long SettledMismatches(const std::string &id, const Picture &picture, int scale,
                        const std::string &keepAs)
 {
     long wrong = -1;
-    for (int attempt = 0; attempt < 30 && wrong != 0; attempt++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int attempt = 0; wrong != 0 && std::chrono::steady_clock::now() < deadline; attempt++) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         Rgb screen;
         std::string shot = Capture("import -window root -depth 8 ppm:-");
         if (!ReadPpm(shot, screen))
@@ -179,36 +179,81 @@ bool ShowsColourBefore(int x, int y, const uint8_t rgb[3],
 
 const char *const demoScript = "wait 100\nsnap a\nkey m\nwait 100\nsnap b\nkey ESC\n";
 
-TEST(WindowDriver, ShowsTheHeadlessPictureAtTheLargestScaleAndTakesKeys)
-{
-    for (const char *tool : {"Xvfb", "xdotool", "import"})
-        if (!OnPath(tool))
-            GTEST_SKIP() << tool << " is not installed";
-    std::string dir = MakeTempDir();
+// The demo drawn headless for snapshots to compare with, then in a window on a virtual
+// X server of its own.
+class WindowDriver : public ::testing::Test {
+protected:
+    std::string dir;
+    XServer x;
+    Child window;
+    std::string id;
 
-    // The same drawing, headless: modes 0 and 4 (320x200, then 1024x768).
-    WriteFile(dir + "/DEMO.bgi", "backend = headless\nscript = " + dir + "/script.txt\n"
-                                 "snapshots = " + dir + "\n");
-    WriteFile(dir + "/script.txt", demoScript);
-    Child headless = Start({DemoPath(), dir, "0", "4"});
-    while (!ReadLine(headless).empty()) {
+    void SetUp() override
+    {
+        for (const char *tool : {"Xvfb", "xdotool", "import"})
+            if (!OnPath(tool))
+                GTEST_SKIP() << tool << " is not installed";
+        dir = MakeTempDir();
     }
-    ASSERT_EQ(Finish(headless), 0);
+
+    void TearDown() override
+    {
+        if (window.pid > 0)
+            Finish(window, 0);                  // a test that stopped half-way
+        x.Stop();
+        if (!dir.empty())
+            RemoveTree(dir);
+    }
+
+    // The demo run headless through these modes, its snapshots in dir.
+    void DrawHeadless(const std::string &script, const std::vector<std::string> &modes)
+    {
+        WriteFile(dir + "/DEMO.bgi", "backend = headless\nscript = " + dir + "/script.txt\n"
+                                     "snapshots = " + dir + "\n");
+        WriteFile(dir + "/script.txt", script);
+        Child headless = Start(DemoArgs(modes));
+        while (!ReadLine(headless).empty()) {
+        }
+        ASSERT_EQ(Finish(headless), 0);
+    }
+
+    // The demo started in a window on a new screen of this size.
+    void ShowInWindow(const std::string &screen, const std::vector<std::string> &modes)
+    {
+        ASSERT_TRUE(x.Start(screen)) << "Xvfb did not start";
+        WriteFile(dir + "/DEMO.bgi", "backend = window\n");
+        window = Start(DemoArgs(modes));
+    }
+
+    // Escape ends the demo with status 0.
+    void Quit()
+    {
+        Capture("xdotool key Escape");
+        EXPECT_EQ(ReadLine(window), "key 27 1");
+        EXPECT_EQ(Finish(window), 0);
+    }
+
+    std::vector<std::string> DemoArgs(const std::vector<std::string> &modes)
+    {
+        std::vector<std::string> args = {DemoPath(), dir};
+        args.insert(args.end(), modes.begin(), modes.end());
+        return args;
+    }
+};
+
+TEST_F(WindowDriver, ShowsTheHeadlessPictureAtTheLargestScaleAndTakesKeys)
+{
+    // The same drawing, headless: modes 0 and 4 (320x200, then 1024x768).
+    DrawHeadless(demoScript, {"0", "4"});
     Picture small, large;
     ASSERT_TRUE(ReadGifPicture(dir + "/a.gif", small));
     ASSERT_TRUE(ReadGifPicture(dir + "/b.gif", large));
     ASSERT_EQ(small.width, 320);
     ASSERT_EQ(large.width, 1024);
 
-    Child xvfb = Start({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
-                        "tcp"}, 3);
-    std::string display = ReadLine(xvfb);
-    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-    setenv("DISPLAY", (":" + display).c_str(), 1);
-    WriteFile(dir + "/DEMO.bgi", "backend = window\n");
-    Child window = Start({DemoPath(), dir, "0", "4"});
+    ShowInWindow("1280x1024x24", {"0", "4"});
     EXPECT_EQ(ReadLine(window), "ready 320 200");
-    std::string id = FindXWindow("Lumorama");
+    id = FindXWindow("Lumorama");
     ASSERT_FALSE(id.empty());
 
     // 320x200 on the 1280 x 1024 screen: scale 4 would leave no room for the window's
@@ -250,44 +295,22 @@ TEST(WindowDriver, ShowsTheHeadlessPictureAtTheLargestScaleAndTakesKeys)
     Capture("xdotool keydown ctrl sleep 0.1 key c sleep 0.1 keyup ctrl");
     EXPECT_EQ(ReadLine(window), "interrupted");
     EXPECT_EQ(Finish(window), 0);
-
-    kill(xvfb.pid, SIGTERM);
-    Finish(xvfb);
-    unsetenv("DISPLAY");
-    RemoveTree(dir);
 }
 
 // Every mode, one after the other in one window, pixel for pixel as the headless
 // driver draws it, at the largest whole scale that leaves room for the decorations on a
 // 1600 x 1200 screen.
-TEST(WindowDriver, EveryModeShowsTheHeadlessPictureAtItsScale)
+TEST_F(WindowDriver, EveryModeShowsTheHeadlessPictureAtItsScale)
 {
-    for (const char *tool : {"Xvfb", "xdotool", "import"})
-        if (!OnPath(tool))
-            GTEST_SKIP() << tool << " is not installed";
     struct Mode { const char *number; int width, height, scale; };
     const Mode modes[] = {{"0", 320, 200, 4}, {"1", 640, 400, 2}, {"2", 640, 480, 2},
                           {"3", 800, 600, 1}, {"4", 1024, 768, 1}};
-    std::string dir = MakeTempDir();
     std::string script = "wait 100\n";
     for (int i = 0; i < 5; i++)
         script += "snap m" + std::to_string(i) + "\nkey m\nwait 100\n";
-    WriteFile(dir + "/DEMO.bgi", "backend = headless\nscript = " + dir + "/script.txt\n"
-                                 "snapshots = " + dir + "\n");
-    WriteFile(dir + "/script.txt", script + "key ESC\n");
-    Child headless = Start({DemoPath(), dir, "0", "1", "2", "3", "4"});
-    while (!ReadLine(headless).empty()) {
-    }
-    ASSERT_EQ(Finish(headless), 0);
+    DrawHeadless(script + "key ESC\n", {"0", "1", "2", "3", "4"});
 
-    Child xvfb = Start({"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten",
-                        "tcp"}, 3);
-    std::string display = ReadLine(xvfb);
-    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-    setenv("DISPLAY", (":" + display).c_str(), 1);
-    WriteFile(dir + "/DEMO.bgi", "backend = window\n");
-    Child window = Start({DemoPath(), dir, "0", "1", "2", "3", "4"});
-    std::string id;
+    ShowInWindow("1600x1200x24", {"0", "1", "2", "3", "4"});
     for (int i = 0; i < 5; i++) {
         const Mode &m = modes[i];
         if (i > 0) {
@@ -307,13 +330,7 @@ TEST(WindowDriver, EveryModeShowsTheHeadlessPictureAtItsScale)
         EXPECT_EQ(SettledMismatches(id, picture, m.scale, dir + "/window-" + m.number + ".ppm"), 0)
             << "mode " << m.number;
     }
-    Capture("xdotool key Escape");
-    EXPECT_EQ(ReadLine(window), "key 27 1");
-    EXPECT_EQ(Finish(window), 0);
-    kill(xvfb.pid, SIGTERM);
-    Finish(xvfb);
-    unsetenv("DISPLAY");
-    RemoveTree(dir);
+    Quit();
 }
 
 // Voluntary and involuntary context switches of every thread of a process.
@@ -334,21 +351,11 @@ long ContextSwitches(pid_t pid)
 // second, and a key sent while it has been idle for a while is read at once, not at its
 // next wake-up. The time runs from the moment xdotool has sent the key and left to the
 // moment the key is reported.
-TEST(WindowDriver, KeySentWhileIdleIsReadAtOnce)
+TEST_F(WindowDriver, KeySentWhileIdleIsReadAtOnce)
 {
-    for (const char *tool : {"Xvfb", "xdotool"})
-        if (!OnPath(tool))
-            GTEST_SKIP() << tool << " is not installed";
-    std::string dir = MakeTempDir();
-    Child xvfb = Start({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
-                        "tcp"}, 3);
-    std::string display = ReadLine(xvfb);
-    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-    setenv("DISPLAY", (":" + display).c_str(), 1);
-    WriteFile(dir + "/DEMO.bgi", "backend = window\n");
-    Child window = Start({DemoPath(), dir, "2"});
+    ShowInWindow("1280x1024x24", {"2"});
     EXPECT_EQ(ReadLine(window), "ready 640 480");
-    std::string id = FindXWindow("Lumorama");
+    id = FindXWindow("Lumorama");
     ASSERT_FALSE(id.empty());
     Capture("xdotool windowfocus --sync " + id);
 
@@ -370,14 +377,7 @@ TEST(WindowDriver, KeySentWhileIdleIsReadAtOnce)
     }
     std::sort(latencies.begin(), latencies.end());
     EXPECT_LT(latencies[2], 20) << "median of five, the slowest " << latencies[4] << " ms";
-
-    Capture("xdotool key Escape");
-    EXPECT_EQ(ReadLine(window), "key 27 1");
-    EXPECT_EQ(Finish(window), 0);
-    kill(xvfb.pid, SIGTERM);
-    Finish(xvfb);
-    unsetenv("DISPLAY");
-    RemoveTree(dir);
+    Quit();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -240,14 +241,71 @@ std::string Capture(const std::string &command)
     return out;
 }
 
-std::string FindXWindow(const std::string &title)
+std::string FindXWindow(const std::string &title, int timeoutMs)
 {
-    std::string id;
-    for (int tries = 0; tries < 10 && id.empty(); tries++) {
-        if (tries > 0)
-            usleep(200 * 1000);
-        id = Capture("xdotool search --sync --name '^" + title + "$' 2>/dev/null");
+    // Each search is a single look (no --sync, which would wait for ever), so a refused
+    // connection or a window not mapped yet costs one pause and the search goes on.
+    std::string search = "xdotool search --name '^" + title + "$' 2>/dev/null";
+    for (int waited = 0;; waited += 100) {
+        std::string id = Capture(search);
         id = id.substr(0, id.find('\n'));
+        if (!id.empty() || waited >= timeoutMs) {
+                return id;
+        }
+        usleep(100 * 1000);
     }
-    return id;
+}
+
+// Xvfb on the display number given, which it names on fd when it is ready; false when
+// it ends first (the number is taken) or does not come up within 30 s.
+static bool StartXvfb(XServer &x, int number, const std::string &screen)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    std::string display = ":" + std::to_string(number);
+    x.pid = fork();
+    if (x.pid == 0) {
+        close(fds[0]);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
+               screen.c_str(), "-nolisten", "tcp", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    pollfd p = {fds[0], POLLIN, 0};
+    char buffer[32] = {};
+    bool ready = poll(&p, 1, 30000) > 0 && read(fds[0], buffer, sizeof buffer - 1) > 0;
+    close(fds[0]);
+    if (ready)
+        x.display = display;
+    else
+        x.Stop();
+    return ready;
+}
+
+bool XServer::Start(const std::string &screen)
+{
+    // Each test process asks for numbers of its own, away from the low ones a server
+    // choosing its own display takes: a number freed by a server that ended is not
+    // handed at once to another test, whose keys would then go to the wrong window.
+    for (int tries = 0; tries < 20; tries++)
+        if (StartXvfb(*this, 100 + (int(getpid()) + 37 * tries) % 800, screen)) {
+            setenv("DISPLAY", display.c_str(), 1);
+            return true;
+        }
+    return false;
+}
+
+void XServer::Stop()
+{
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        unsetenv("DISPLAY");
+    }
+    pid = -1;
 }

@@ -57,6 +57,18 @@ RunResult FinishViewer(ViewerProcess &viewer, int timeoutMs = 20000);
 // Whether a program is on the PATH, and what a shell command prints on its output.
 bool OnPath(const char *program);
 std::string Capture(const std::string &command);
-// The id of the X window with this title; a loaded machine now and then refuses the
-// first connection to the server, so the search is tried a few times. "" when none.
-std::string FindXWindow(const std::string &title);
+// The id of the X window with this title, searched for until it shows or timeoutMs
+// have passed: a loaded machine may be slow to map the window, and now and then refuses
+// a connection to the server. "" when none.
+std::string FindXWindow(const std::string &title, int timeoutMs = 30000);
+
+// Xvfb on a free display, set as this process's DISPLAY while it runs; Stop, or the
+// destructor, ends it.
+struct XServer {
+    int pid = -1;
+    std::string display;                        // ":N"
+
+    bool Start(const std::string &screen = "1600x1200x24");
+    void Stop();
+    ~XServer() { Stop(); }
+};

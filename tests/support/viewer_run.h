@@ -18,6 +18,20 @@ inline void ExpectNoWorkingFiles(const std::string &dir)
         EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 }
 
+// Runs in a temporary directory whose pointer stays off the picture, for tests that
+// compare the picture drawn; a test may change the options.
+struct StillPointerRun : ::testing::Test {
+    std::string dir;
+    RunOptions options;
+
+    void SetUp() override
+    {
+        dir = MakeTempDir();
+        options.driverLines = {"mouse = no"};   // no pointer cross over the picture
+    }
+    void TearDown() override { RemoveTree(dir); }
+};
+
 class ViewerRun : public ::testing::Test {
 protected:
     std::string dir;

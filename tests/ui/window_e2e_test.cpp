@@ -1,13 +1,10 @@
 // The viewer in its window under a virtual X server, worked as a person would: keys,
 // the pointer moved onto "Exit" and clicked, and Ctrl+C. Skipped without Xvfb, xdotool
 // or ImageMagick's import.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,45 +15,6 @@
 #include "support/fixtures.h"
 
 namespace {
-
-// Xvfb on a free display, which it names on the pipe given as -displayfd.
-struct XServer {
-    pid_t pid = -1;
-    std::string display;
-
-    bool Start()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
-                   "-nolisten", "tcp", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        pollfd p = {fds[0], POLLIN, 0};
-        char buffer[32] = {};
-        if (poll(&p, 1, 10000) > 0 && read(fds[0], buffer, sizeof buffer - 1) > 0)
-            display = ":" + std::string(buffer, std::strcspn(buffer, "\n"));
-        close(fds[0]);
-        return !display.empty();
-    }
-
-    ~XServer()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 // Moves the host pointer by (dx, dy), steps times, paced so that no motion is lost.
 void MovePointer(int steps, int dx, int dy)
@@ -87,6 +45,23 @@ void ClickOnExit()
 bool Screenshot(Rgb &image)
 {
     return ReadPpm(Capture("import -window root -depth 8 ppm:-"), image);
+}
+
+// Screenshots until shows(shot) holds or 20 s have passed: the server may lag, a loaded
+// machine by seconds. The last shot stays in image.
+template <typename Shows>
+bool ScreenshotShowing(Rgb &image, Shows shows)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (bool first = true;; first = false) {
+        if (!first)
+            usleep(100 * 1000);
+        bool shot = Screenshot(image);
+        if (shot && shows(image))
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return shot;
+    }
 }
 
 // The window's top left corner on the screen.
@@ -147,12 +122,11 @@ protected:
                 GTEST_SKIP() << tool << " is not installed";
         dir = MakeTempDir();
         ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-        setenv("DISPLAY", x.display.c_str(), 1);
     }
 
     void TearDown() override
     {
-        unsetenv("DISPLAY");
+        x.Stop();
         if (!dir.empty())
             RemoveTree(dir);
     }
@@ -180,29 +154,34 @@ protected:
 TEST_F(WindowRun, KeysWorkAndAClickOnExitEndsTheProgram)
 {
     ViewerProcess viewer = Start();
-    ASSERT_TRUE(WaitForTraceLine(viewer, "title hat.gif - Lumorama", 15000));
+    ASSERT_TRUE(WaitForTraceLine(viewer, "title hat.gif - Lumorama", 30000));
     std::string id = Window();
     ASSERT_FALSE(id.empty());
 
     Capture("xdotool key k");
-    EXPECT_TRUE(WaitForTraceLine(viewer, "message Color", 5000));
+    EXPECT_TRUE(WaitForTraceLine(viewer, "message Color", 20000));
     Capture("xdotool key m");
-    EXPECT_TRUE(WaitForTraceLine(viewer, "message Core mem", 5000));
+    EXPECT_TRUE(WaitForTraceLine(viewer, "message Core mem", 20000));
     Capture("xdotool key u");
-    EXPECT_TRUE(WaitForTraceLine(viewer, "message Zoom at 2", 5000));
+    EXPECT_TRUE(WaitForTraceLine(viewer, "message Zoom at 2", 20000));
 
     // 640 x 480 at scale 2 in a 1600 x 1200 screen: the picture and the panel show.
-    Rgb screen;
-    ASSERT_TRUE(Screenshot(screen));
     int left = 0, top = 0;
     WindowOrigin(id, &left, &top);
+    Rgb screen;
+    ASSERT_TRUE(ScreenshotShowing(screen, [&](const Rgb &shot) {
+        return shot.Sum(left + 2 * 524, top + 2 * 200) > 300 &&
+               shot.Sum(left + 2 * 607, top + 2 * 385) > 300 &&
+               shot.Sum(left + 2 * 60, top + 2 * 80) > 0 &&
+               shot.Sum(left + 2 * 400, top + 2 * 300) == 0;
+    }));
     EXPECT_GT(screen.Sum(left + 2 * 524, top + 2 * 200), 300) << "the panel's frame";
     EXPECT_GT(screen.Sum(left + 2 * 607, top + 2 * 385), 300) << "the Exit button";
     EXPECT_GT(screen.Sum(left + 2 * 60, top + 2 * 80), 0) << "the picture";
     EXPECT_EQ(screen.Sum(left + 2 * 400, top + 2 * 300), 0) << "beside the picture";
 
     ClickOnExit();
-    RunResult r = FinishViewer(viewer, 10000);
+    RunResult r = FinishViewer(viewer, 30000);
     EXPECT_EQ(r.status, 0) << TraceText(r);
     EXPECT_GE(TraceFind(r, "exit 0"), 0) << TraceText(r);
     EXPECT_EQ(TraceFind(r, "message Exit, sure?"), -1) << TraceText(r);
@@ -214,37 +193,42 @@ TEST_F(WindowRun, KeysWorkAndAClickOnExitEndsTheProgram)
 TEST_F(WindowRun, ResizedWindowShowsThePictureWholeCentredAndThePointerWorks)
 {
     ViewerProcess viewer = Start();
-    ASSERT_TRUE(WaitForTraceLine(viewer, "title hat.gif - Lumorama", 15000));
+    ASSERT_TRUE(WaitForTraceLine(viewer, "title hat.gif - Lumorama", 30000));
     std::string id = Window();
     ASSERT_FALSE(id.empty());
-    usleep(300 * 1000);
-    Rgb reference;
-    ASSERT_TRUE(Screenshot(reference));
+    // The reference: the window at scale 2 once the panel shows and the picture has
+    // stopped changing between two shots.
     int left2 = 0, top2 = 0;
     WindowOrigin(id, &left2, &top2);
+    Rgb reference, previous;
+    ASSERT_TRUE(ScreenshotShowing(reference, [&](const Rgb &shot) {
+        bool settled = shot.Sum(left2 + 2 * 607, top2 + 2 * 385) > 300 &&
+                       previous.width == shot.width &&
+                       Differences(shot, left2, top2, 2, 1280, 960, previous, left2, top2) == 0;
+        previous = shot;
+        return settled;
+    }));
 
     struct Size { int width, height, scale; };
     for (Size size : {Size{700, 600, 1}, Size{641, 481, 1}, Size{1400, 1100, 2}}) {
         Capture("xdotool windowmove --sync " + id + " 0 0 windowsize --sync " + id + " " + std::to_string(size.width) + " " +
                 std::to_string(size.height));
         long wrong = -1;
-        for (int attempt = 0; attempt < 20 && wrong != 0; attempt++) {
-            usleep(100 * 1000);
-            Rgb shot;
+        Rgb shot;
+        ScreenshotShowing(shot, [&](const Rgb &image) {
             int left = 0, top = 0;
             WindowOrigin(id, &left, &top);
-            if (!Screenshot(shot))
-                continue;
-            wrong = Differences(shot, left + (size.width - 640 * size.scale) / 2,
+            wrong = Differences(image, left + (size.width - 640 * size.scale) / 2,
                                 top + (size.height - 480 * size.scale) / 2, size.scale,
                                 size.width, size.height, reference, left2, top2);
-        }
+            return wrong == 0;
+        });
         EXPECT_EQ(wrong, 0) << size.width << " x " << size.height;
     }
     // The relative motion is taken in the large window, where the host pointer, warped
     // back to its centre, never meets an edge however slowly the program runs.
     ClickOnExit();
-    RunResult r = FinishViewer(viewer, 10000);
+    RunResult r = FinishViewer(viewer, 30000);
     EXPECT_EQ(r.status, 0) << TraceText(r);
     EXPECT_GE(TraceFind(r, "exit 0"), 0) << TraceText(r);
 }
@@ -252,16 +236,16 @@ TEST_F(WindowRun, ResizedWindowShowsThePictureWholeCentredAndThePointerWorks)
 TEST_F(WindowRun, CtrlCTakesTheInterruptPath)
 {
     ViewerProcess viewer = Start();
-    ASSERT_TRUE(WaitForTraceLine(viewer, "title hat.gif - Lumorama", 15000));
+    ASSERT_TRUE(WaitForTraceLine(viewer, "title hat.gif - Lumorama", 30000));
     // A busy machine may hand the focus over late, so the key is sent again until it
     // lands; the Ctrl key is held around it so that a plain c (Close) never arrives.
-    for (int tries = 0; tries < 5; tries++) {
+    for (int tries = 0; tries < 6; tries++) {
         ASSERT_FALSE(Window().empty());
         Capture("xdotool keydown ctrl sleep 0.1 key c sleep 0.1 keyup ctrl");
-        if (WaitForTraceLine(viewer, "exit", 2000))
+        if (WaitForTraceLine(viewer, "exit", 5000))
             break;
     }
-    RunResult r = FinishViewer(viewer, 10000);
+    RunResult r = FinishViewer(viewer, 30000);
     EXPECT_EQ(r.status, 0) << TraceText(r);
     EXPECT_EQ(r.out, "Interrupted!\n") << TraceText(r);
 }

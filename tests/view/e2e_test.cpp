@@ -7,23 +7,14 @@
 
 #include "support/e2e.h"
 #include "support/fixtures.h"
+#include "support/viewer_run.h"
 #include "view/colour.h"
 
 namespace {
 
 const char SNAP_AND_EXIT[] = "wait 100\nsnap first\nkey e\nkey y\n";
 
-struct FirstPicture : testing::Test {
-    std::string dir;
-    RunOptions options;
-
-    void SetUp() override
-    {
-        dir = MakeTempDir();
-        options.driverLines = {"mouse = no"};   // no pointer cross over the picture
-    }
-    void TearDown() override { RemoveTree(dir); }
-};
+using FirstPicture = StillPointerRun;
 
 // Colour of screen pixel (x, y) of a snapshot, in 8-bit channels.
 std::vector<uint8_t> SnapColour(const Picture &snap, int x, int y)

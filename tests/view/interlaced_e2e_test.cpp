@@ -7,21 +7,12 @@
 
 #include "support/e2e.h"
 #include "support/fixtures.h"
+#include "support/viewer_run.h"
 #include "view/colour.h"
 
 namespace {
 
-struct Interlaced : testing::Test {
-    std::string dir;
-    RunOptions options;
-
-    void SetUp() override
-    {
-        dir = MakeTempDir();
-        options.driverLines = {"mouse = no"};   // no pointer cross over the picture
-    }
-    void TearDown() override { RemoveTree(dir); }
-};
+using Interlaced = StillPointerRun;
 
 // Pixels of the view at (3, 19) of a 640 x 480 snapshot that differ from the file's
 // picture as the display shows it (6-bit channels, widened again by the snapshot).
