@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs them for the given seconds in all
-# (60), shared evenly. The GIF loader starts from the shared samples, the text formats
-# from fuzz/seeds/textformats.
+# (60), shared evenly. The GIF loader starts from the pictures of make_samples, the text
+# formats from fuzz/seeds/textformats.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -18,7 +18,8 @@ for source in "${sources[@]}"; do
     if [ -d "fuzz/seeds/$base" ]; then
         cp -n "fuzz/seeds/$base"/* "$corpus"/ 2>/dev/null || true
     else
-        cp -n ../shared/gifs/*.gif "$corpus"/ 2>/dev/null || true
+        cmake --build build-fuzz -j"$(nproc)" --target make_samples >/dev/null
+        build-fuzz/make_samples "$corpus" >/dev/null
     fi
     (cd build-fuzz && ./fuzz/"$name" -max_total_time="$each" -rss_limit_mb=4096 -max_len=200000 \
         "corpus-$name")
