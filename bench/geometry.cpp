@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands/flips.h"
+#include "photo.h"
 #include "commands/resize.h"
 #include "commands/save.h"
 #include "platform/emm.h"
@@ -31,32 +32,6 @@ constexpr int SIDE = 3000;
 
 std::string workDir, benchFile, outFile;
 
-// Shading with noise, 256 colours, like a dithered photo.
-bool MakePicture(const std::string &path)
-{
-    int error = 0;
-    GifFileType *out = EGifOpenFileName(path.c_str(), false, &error);
-    if (!out)
-        return false;
-    ColorMapObject *map = GifMakeMapObject(256, nullptr);
-    for (int i = 0; i < 256; i++)
-        map->Colors[i] = GifColorType{uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)};
-    bool ok = EGifPutScreenDesc(out, SIDE, SIDE, 8, 0, map) == GIF_OK &&
-              EGifPutImageDesc(out, 0, 0, SIDE, SIDE, false, nullptr) == GIF_OK;
-    std::vector<GifPixelType> row(SIDE);
-    unsigned seed = 12345;
-    for (int y = 0; ok && y < SIDE; y++) {
-        for (int x = 0; x < SIDE; x++) {
-            seed = seed * 1103515245u + 12345u;
-            row[x] = GifPixelType((x / 12 + y / 12 + (seed >> 16) % 6) % 256);
-        }
-        ok = EGifPutLine(out, row.data(), SIDE) == GIF_OK;
-    }
-    EGifCloseFile(out, &error);
-    GifFreeMapObject(map);
-    return ok;
-}
-
 bool Setup()
 {
     static bool done, ok;
@@ -71,7 +46,7 @@ bool Setup()
     benchFile = kept && *kept ? kept : workDir + "/picture.gif";
     outFile = workDir + "/out.gif";
     PlatformUseHeadless(nullptr);
-    ok = MakePicture(benchFile) && GraphicsOpenMode(2);
+    ok = WritePhoto(benchFile, SIDE, false, 0) && GraphicsOpenMode(2);
     screenWidth = 640;
     screenHeight = 480;
     LayoutPanel();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "photo.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
 #include "startup/settings.h"
@@ -25,48 +26,6 @@ constexpr int SIDE = 3000;
 
 std::string benchFile, interlacedFile;
 
-// Smooth shading with noise, like a dithered photo; 16 of the 256 table entries repeat
-// others, so the colour table is compressed and every pixel translated.
-// The rows in the file's order: an interlaced file by its four passes.
-std::vector<int> FileRows(bool interlaced)
-{
-    std::vector<int> rows;
-    const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
-    for (int pass = 0; pass < (interlaced ? 4 : 1); pass++)
-        for (int y = interlaced ? start[pass] : 0; y < SIDE; y += interlaced ? step[pass] : 1)
-            rows.push_back(y);
-    return rows;
-}
-
-bool MakePicture(const std::string &path, bool interlaced)
-{
-    int error = 0;
-    GifFileType *out = EGifOpenFileName(path.c_str(), false, &error);
-    if (!out)
-        return false;
-    ColorMapObject *map = GifMakeMapObject(256, nullptr);
-    for (int i = 0; i < 256; i++) {
-        int c = i < 240 ? i : i - 240;
-        map->Colors[i] = GifColorType{uint8_t(c), uint8_t(255 - c), uint8_t(c * 7)};
-    }
-    bool ok = EGifPutScreenDesc(out, SIDE, SIDE, 8, 0, map) == GIF_OK &&
-              EGifPutImageDesc(out, 0, 0, SIDE, SIDE, interlaced, nullptr) == GIF_OK;
-    std::vector<GifPixelType> row(SIDE);
-    for (int y : FileRows(interlaced)) {
-        if (!ok)
-            break;
-        unsigned seed = 12345u + unsigned(y);
-        for (int x = 0; x < SIDE; x++) {
-            seed = seed * 1103515245u + 12345u;
-            row[x] = GifPixelType((x / 12 + y / 12 + (seed >> 16) % 6) % 256);
-        }
-        ok = EGifPutLine(out, row.data(), SIDE) == GIF_OK;
-    }
-    EGifCloseFile(out, &error);
-    GifFreeMapObject(map);
-    return ok;
-}
-
 bool Setup()
 {
     static bool done, ok;
@@ -76,7 +35,7 @@ bool Setup()
     benchFile = "/tmp/lumorama-bench-" + std::to_string(getpid()) + ".gif";
     interlacedFile = "/tmp/lumorama-bench-" + std::to_string(getpid()) + "-interlaced.gif";
     PlatformUseHeadless(nullptr);
-    ok = MakePicture(benchFile, false) && MakePicture(interlacedFile, true) && GraphicsOpenMode(4) && InitBuf(settings.storageKind) == 0;
+    ok = WritePhoto(benchFile, SIDE, false, 16) && WritePhoto(interlacedFile, SIDE, true, 16) && GraphicsOpenMode(4) && InitBuf(settings.storageKind) == 0;
     screenWidth = uint16_t(getmaxx() + 1);
     screenHeight = uint16_t(getmaxy() + 1);
     return ok;
