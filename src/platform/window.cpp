@@ -1,6 +1,7 @@
 // The window driver: one SDL window that shows the framebuffer through the palette,
 // its keyboard and mouse events, and tones as square waves.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <SDL2/SDL.h>
 
@@ -36,7 +37,10 @@ struct WindowState {
     uint8_t shownPalette[768] = {};
     bool repaintAll = true;
     bool shown = false;
+    bool presented = false;             // something has been presented since the mode
     bool dirty = false;
+    Uint32 drawingSince = 0;            // the start of the drawing that goes on now
+    Uint32 lastChange = 0;
     Uint32 lastPresent = 0;
     bool swallowText = false;           // the key went in as a pair; drop its text
     bool audioFailed = false;
@@ -165,9 +169,10 @@ bool WindowEnterMode(int width, int height)
     SDL_RaiseWindow(win.window);
     SDL_StartTextInput();
     Layout();
-    // The first present comes a frame later, with what was drawn by then: the mode's
-    // black alone is not worth a whole frame's transfer.
+    // The first present comes a frame later, or at the first tone, with what was drawn
+    // by then: the mode's black alone is not worth a whole frame's transfer.
     win.shown = true;
+    win.presented = false;
     win.lastPresent = SDL_GetTicks();
     return true;
 }
@@ -193,11 +198,16 @@ void WindowSetTitle(const char *title)
 static void Present();
 
 // Long drawing without input polls (a foreground decode) still shows as it goes, at
-// the frame rate.
+// the frame rate. Short drawing after a pause (a message, the panel, the pointer's
+// cross) is not shown half done: it goes to the screen whole at the next poll or wait.
 void WindowFrameChanged()
 {
+    Uint32 now = SDL_GetTicks();
+    if (!win.dirty || now - win.lastChange >= FRAME_MS)
+        win.drawingSince = now;
+    win.lastChange = now;
     win.dirty = true;
-    if (WindowOpen() && SDL_GetTicks() - win.lastPresent >= FRAME_MS)
+    if (WindowOpen() && now - win.drawingSince >= FRAME_MS && now - win.lastPresent >= FRAME_MS)
         Present();
 }
 
@@ -215,6 +225,16 @@ static void ConvertRow(SDL_Surface *target, int y, const uint8_t *source, const 
         std::memcpy(first + size_t(i) * target->pitch, first, size_t(win.width) * scale * 4);
 }
 
+// The new surface's pages are made at once, in one call: page by page as the first
+// present writes them, their faults cost it several milliseconds more.
+static void Populate(SDL_Surface *surface)
+{
+    uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    uintptr_t first = uintptr_t(surface->pixels) & ~(page - 1);
+    uintptr_t end = uintptr_t(surface->pixels) + size_t(surface->pitch) * surface->h;
+    madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
+}
+
 // The surface to draw into, 32 bits a pixel: the window's, or the staging copy.
 static SDL_Surface *DrawingSurface()
 {
@@ -222,6 +242,7 @@ static SDL_Surface *DrawingSurface()
         win.surface = SDL_GetWindowSurface(win.window);
         if (!win.surface)
             return nullptr;
+        Populate(win.surface);
         if (win.staging)
             SDL_FreeSurface(win.staging);
         win.staging = nullptr;
@@ -230,6 +251,20 @@ static SDL_Surface *DrawingSurface()
                                                          SDL_PIXELFORMAT_XRGB8888);
     }
     return win.staging ? win.staging : win.surface;
+}
+
+// Black around the picture; the picture's own rows are all converted anyway.
+static void FillMargins(SDL_Surface *target)
+{
+    int w = win.width * win.scale, h = win.height * win.scale;
+    SDL_Rect margins[4] = {{0, 0, target->w, win.top},
+                           {0, win.top + h, target->w, target->h - win.top - h},
+                           {0, win.top, win.left, h},
+                           {win.left + w, win.top, target->w - win.left - w, h}};
+    Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
+    for (const SDL_Rect &margin : margins)
+        if (margin.w > 0 && margin.h > 0)
+            SDL_FillRect(target, &margin, black);
 }
 
 static void Present()
@@ -252,7 +287,7 @@ static void Present()
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
         return;
     if (win.repaintAll)
-        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+        FillMargins(target);
     int firstRow = win.height, lastRow = -1;
     for (int y = 0; y < win.height; y++) {
         const uint8_t *source = pixels + size_t(y) * win.width;
@@ -276,6 +311,7 @@ static void Present()
     if (lastRow >= 0 || win.repaintAll)
         SDL_UpdateWindowSurfaceRects(win.window, &band, 1);
     win.repaintAll = false;
+    win.presented = true;
     win.dirty = false;
     win.lastPresent = SDL_GetTicks();
 }
@@ -347,12 +383,17 @@ static void HandleEvent(const SDL_Event &event)
     }
 }
 
+static bool PresentDue()
+{
+    return win.dirty && WindowOpen() && SDL_GetTicks() - win.lastPresent >= FRAME_MS;
+}
+
 void WindowPoll()
 {
     SDL_Event event;
     while (SDL_PollEvent(&event))
         HandleEvent(event);
-    if (win.dirty && WindowOpen() && SDL_GetTicks() - win.lastPresent >= FRAME_MS)
+    if (PresentDue())
         Present();
 }
 
@@ -418,6 +459,10 @@ static void CloseIdleAudio()
 
 void WindowTone(int hz, int ms)
 {
+    // What was drawn before the tone is on the screen when the tone starts; the
+    // mode's first picture does not wait for its frame.
+    if (PresentDue() || (win.dirty && WindowOpen() && !win.presented))
+        Present();
     if (hz <= 0 || ms <= 0 || !OpenAudio())
         return;
     std::vector<Sint16> wave(size_t(AUDIO_RATE) * ms / 1000);
