@@ -3,15 +3,17 @@
 # (and nsxiv when installed) on the same files, harvesters.gif and a 3000 x 3000 GIF
 # made from it. The runs alternate between the programs; each run is timed by
 # screen_settle, which starts the program, grabs the screen through shared memory until
-# it has changed and then stayed the same for SETTLE_MS, and reports the time of the
-# last change.
+# it has changed and then stayed the same for SETTLE_MS, and reports the times of the
+# last change and of the first.
 #
 #   bench/first_picture.sh [BUILD_DIR] [RUNS]      default: build, 7
 #
-# Prints every run's time, then the median of each program on each file and its ratio
+# Prints every run's times, then the median of each program on each file and its ratio
 # to feh's. Lumorama's final picture comes after pauses the viewer is made to take: the
 # success signal after the first decode (nine tones, 111 ms) and the input wait's 83 ms
 # before it draws its pointer; a second line gives its median and ratio without them.
+# The last column is the median of the first change: the whole picture, for a program
+# that shows it in one go (Lumorama's pointer comes after the pauses).
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -71,15 +73,19 @@ while [ $r -le "$RUNS" ]; do
 done
 
 echo
-printf '%-9s %-15s %10s %12s\n' program file "median ms" "ratio to feh"
+# column_median PROGRAM FILE COLUMN: the median of one column of the runs' results.
+column_median() {
+    awk -v p="$1" -v f="$2" -v c="$3" '$1 == p && $2 == f && $3 != "timeout" { print $c }' \
+        "$WORK/results" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+
+printf '%-9s %-15s %10s %12s %10s\n' program file "median ms" "ratio to feh" "first ms"
 for file in harvesters.gif big3000.gif; do
-    feh=$(awk -v f="$file" '$1 == "feh" && $2 == f && $3 != "timeout" { print $3 }' \
-        "$WORK/results" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+    feh=$(column_median feh "$file" 3)
     for program in $PROGRAMS; do
-        median=$(awk -v p="$program" -v f="$file" '$1 == p && $2 == f && $3 != "timeout" { print $3 }' \
-            "$WORK/results" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-        printf '%-9s %-15s %10s %12s\n' "$program" "$file" "$median" \
-            "$(awk "BEGIN { printf \"%.2f\", $median / $feh }")"
+        median=$(column_median "$program" "$file" 3)
+        printf '%-9s %-15s %10s %12s %10s\n' "$program" "$file" "$median" \
+            "$(awk "BEGIN { printf \"%.2f\", $median / $feh }")" "$(column_median "$program" "$file" 4)"
         if [ "$program" = lumorama ]; then
             net=$(awk "BEGIN { print $median - $PAUSES_MS }")
             printf '%-9s %-15s %10s %12s   (less the %d ms of pauses)\n' "$program" "$file" \

@@ -5,7 +5,8 @@
 //
 //   screen_settle SETTLE_MS TIMEOUT_MS COMMAND [ARG ...]
 //
-// Prints "TIME" in milliseconds, or "timeout" (status 1) when the screen never settled.
+// Prints "LAST FIRST": the times in milliseconds of the last change and of the first,
+// or "timeout" (status 1) when the screen never settled.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -62,7 +63,7 @@ int main(int argc, char **argv)
         execvp(argv[3], argv + 3);
         _exit(127);
     }
-    double changed = -1;
+    double changed = -1, first = -1;
     int status = 1;
     while (Millis(start) < timeout) {
         XShmGetImage(display, root, image, 0, 0, AllPlanes);
@@ -70,8 +71,9 @@ int main(int argc, char **argv)
         if (std::memcmp(last.data(), image->data, bytes) != 0) {
             std::memcpy(last.data(), image->data, bytes);
             changed = now;
+            first = first < 0 ? now : first;
         } else if (changed >= 0 && now - changed >= settle) {
-            std::printf("%.1f\n", changed);
+            std::printf("%.1f %.1f\n", changed, first);
             status = 0;
             break;
         }
