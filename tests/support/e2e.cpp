@@ -257,7 +257,9 @@ std::string FindXWindow(const std::string &title, int timeoutMs)
 }
 
 // Xvfb on the display number given, which it names on fd when it is ready; false when
-// it ends first (the number is taken) or does not come up within 30 s.
+// it ends first (the number is taken) or does not come up within 30 s. It does not reset
+// when its last client leaves, as it would between the searches made before the window
+// opens.
 static bool StartXvfb(XServer &x, int number, const std::string &screen)
 {
     int fds[2];
@@ -272,7 +274,7 @@ static bool StartXvfb(XServer &x, int number, const std::string &screen)
         dup2(null, 2);
         std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
-               screen.c_str(), "-nolisten", "tcp", static_cast<char *>(nullptr));
+               screen.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char *>(nullptr));
         _exit(127);
     }
     close(fds[1]);
