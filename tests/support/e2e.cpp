@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -249,15 +250,16 @@ std::string FindXWindow(const std::string &title, int timeoutMs)
     for (int waited = 0;; waited += 100) {
         std::string id = Capture(search);
         id = id.substr(0, id.find('\n'));
-        if (!id.empty() || waited >= timeoutMs) {
-                return id;
-        }
+        if (!id.empty() || waited >= timeoutMs)
+            return id;
         usleep(100 * 1000);
     }
 }
 
 // Xvfb on the display number given, which it names on fd when it is ready; false when
-// it ends first (the number is taken) or does not come up within 30 s.
+// it ends first (the number is taken) or does not come up within 30 s. It does not reset
+// when its last client leaves, as it would between the searches made before the window
+// opens.
 static bool StartXvfb(XServer &x, int number, const std::string &screen)
 {
     int fds[2];
@@ -272,7 +274,7 @@ static bool StartXvfb(XServer &x, int number, const std::string &screen)
         dup2(null, 2);
         std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
-               screen.c_str(), "-nolisten", "tcp", static_cast<char *>(nullptr));
+               screen.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char *>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -287,16 +289,46 @@ static bool StartXvfb(XServer &x, int number, const std::string &screen)
     return ready;
 }
 
+// Claims display number for this process: its lock file made with O_EXCL (or taken over
+// from a process that has ended), and no server's socket there. An X server started on
+// a number another server holds unlinks that server's socket before it gives up, and
+// the other's clients can no longer connect; so each number is claimed before it is
+// tried, also against other test processes.
+static bool ClaimDisplay(int number, std::string &lock)
+{
+    if (FileExists("/tmp/.X11-unix/X" + std::to_string(number)))
+        return false;
+    lock = "/tmp/lumorama-test-display-" + std::to_string(number) + ".lock";
+    for (int attempt = 0; attempt < 2; attempt++) {
+        int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0) {
+            std::string pid = std::to_string(getpid());
+            bool written = write(fd, pid.data(), pid.size()) == ssize_t(pid.size());
+            close(fd);
+            return written;
+        }
+        int owner = std::atoi(ReadFile(lock).c_str());
+        if (owner > 0 && (kill(owner, 0) == 0 || errno != ESRCH))
+            return false;
+        unlink(lock.c_str());                   // its process has ended
+    }
+    return false;
+}
+
 bool XServer::Start(const std::string &screen)
 {
-    // Each test process asks for numbers of its own, away from the low ones a server
-    // choosing its own display takes: a number freed by a server that ended is not
-    // handed at once to another test, whose keys would then go to the wrong window.
-    for (int tries = 0; tries < 20; tries++)
-        if (StartXvfb(*this, 100 + (int(getpid()) + 37 * tries) % 800, screen)) {
+    // Numbers away from the low ones a server choosing its own display takes, and a
+    // different first one for each test process.
+    for (int tries = 0; tries < 50; tries++) {
+        int number = 100 + (int(getpid()) + 37 * tries) % 800;
+        if (!ClaimDisplay(number, lock))
+            continue;
+        if (StartXvfb(*this, number, screen)) {
             setenv("DISPLAY", display.c_str(), 1);
             return true;
         }
+    }
+    lock.clear();
     return false;
 }
 
@@ -308,4 +340,8 @@ void XServer::Stop()
         unsetenv("DISPLAY");
     }
     pid = -1;
+    display.clear();
+    if (!lock.empty())
+        unlink(lock.c_str());                   // the number is free again
+    lock.clear();
 }

@@ -67,6 +67,7 @@ std::string FindXWindow(const std::string &title, int timeoutMs = 30000);
 struct XServer {
     int pid = -1;
     std::string display;                        // ":N"
+    std::string lock;                           // the claim on the number
 
     bool Start(const std::string &screen = "1600x1200x24");
     void Stop();
