@@ -77,6 +77,13 @@ static bool DisplayToOpen()
     return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("SDL_VIDEODRIVER");
 }
 
+// SDL falls back on these when the display named cannot be reached: their windows
+// are in memory only.
+static bool InvisibleDriver(const char *video)
+{
+    return !video || std::strcmp(video, "offscreen") == 0 || std::strcmp(video, "dummy") == 0;
+}
+
 // The largest whole scale at which the mode and the window's decorations fit the
 // desktop's usable area.
 static int ScaleToFit(int width, int height)
@@ -128,6 +135,8 @@ static bool CreateWindow(int width, int height, bool *created)
 bool WindowEnterMode(int width, int height)
 {
     if (!win.videoUp) {
+        if (win.failureShown)           // told once; another mode finds no display either
+            return false;
         if (!DisplayToOpen()) {
             CannotOpen("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
             return false;
@@ -143,6 +152,11 @@ bool WindowEnterMode(int width, int height)
         // rasteriser. Other video drivers keep SDL's choice, as some have no surface
         // of their own.
         const char *video = SDL_GetCurrentVideoDriver();
+        if (!Set("SDL_VIDEODRIVER") && InvisibleDriver(video)) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            CannotOpen("the display cannot be reached");
+            return false;
+        }
         if (video && std::strcmp(video, "x11") == 0)
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         win.videoUp = true;

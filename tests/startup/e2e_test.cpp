@@ -176,7 +176,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, StartupFailure, testing::Values(
     FailureCase{"WindowWithoutDisplay", true, {}, {"backend = window"}, {}, 255,
                 "lumorama: cannot open the window: no display (neither DISPLAY nor "
                 "WAYLAND_DISPLAY is set)\n",
-                {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}}),
+                {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}},
+    // A display named that nobody serves: SDL would fall back on a window in memory.
+    FailureCase{"WindowDisplayUnreachable", true, {}, {"backend = window"}, {}, 255,
+                "lumorama: cannot open the window: the display cannot be reached\n",
+                {{"DISPLAY", ":4093"}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""},
+                 {"XDG_RUNTIME_DIR", "/tmp"}}}),
     [](const testing::TestParamInfo<FailureCase> &info) { return info.param.name; });
 
 TEST_F(Viewer, UndecodableFirstFileIsLeftOut)
