@@ -506,4 +506,10 @@ extern "C" const char *__lsan_default_suppressions()
 {
     return "leak:libdbus-1.so\n";
 }
+
+// ... and says nothing of it at the end, so the program's own messages stand alone.
+extern "C" const char *__lsan_default_options()
+{
+    return "print_suppressions=0";
+}
 #endif

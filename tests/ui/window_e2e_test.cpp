@@ -141,6 +141,28 @@ protected:
         return StartViewer(dir, {"-q", SharedGif("hat.gif")}, "", options);
     }
 
+    // The viewer started and showing its title. A test server that a loaded machine
+    // left unreachable when the viewer started is started again, twice at most.
+    bool StartShown(ViewerProcess &viewer)
+    {
+        for (int attempt = 0;; attempt++) {
+            viewer = Start();
+            if (WaitForTraceLine(viewer, "title hat.gif - Lumorama", 30000))
+                return true;
+            RunResult r = FinishViewer(viewer, 1000);
+            bool unreachable = r.err.find("the display cannot be reached") != std::string::npos;
+            if (!unreachable || attempt == 2) {
+                ADD_FAILURE() << "no title; status " << r.status << "\n" << TraceText(r);
+                return false;
+            }
+            x.Stop();
+            if (!x.Start()) {
+                ADD_FAILURE() << "Xvfb did not start again";
+                return false;
+            }
+        }
+    }
+
     // The window, focused; its title names the file shown.
     std::string Window()
     {
@@ -153,8 +175,8 @@ protected:
 
 TEST_F(WindowRun, KeysWorkAndAClickOnExitEndsTheProgram)
 {
-    ViewerProcess viewer = Start();
-    ASSERT_TRUE(WaitForTraceLine(viewer, "title hat.gif - Lumorama", 30000));
+    ViewerProcess viewer;
+    ASSERT_TRUE(StartShown(viewer));
     std::string id = Window();
     ASSERT_FALSE(id.empty());
 
@@ -192,8 +214,8 @@ TEST_F(WindowRun, KeysWorkAndAClickOnExitEndsTheProgram)
 // centred on black, pixel for pixel the picture at scale 2; the pointer keeps working.
 TEST_F(WindowRun, ResizedWindowShowsThePictureWholeCentredAndThePointerWorks)
 {
-    ViewerProcess viewer = Start();
-    ASSERT_TRUE(WaitForTraceLine(viewer, "title hat.gif - Lumorama", 30000));
+    ViewerProcess viewer;
+    ASSERT_TRUE(StartShown(viewer));
     std::string id = Window();
     ASSERT_FALSE(id.empty());
     // The reference: the window at scale 2 once the panel shows and the picture has
@@ -235,8 +257,8 @@ TEST_F(WindowRun, ResizedWindowShowsThePictureWholeCentredAndThePointerWorks)
 
 TEST_F(WindowRun, CtrlCTakesTheInterruptPath)
 {
-    ViewerProcess viewer = Start();
-    ASSERT_TRUE(WaitForTraceLine(viewer, "title hat.gif - Lumorama", 30000));
+    ViewerProcess viewer;
+    ASSERT_TRUE(StartShown(viewer));
     // A busy machine may hand the focus over late, so the key is sent again until it
     // lands; the Ctrl key is held around it so that a plain c (Close) never arrives.
     for (int tries = 0; tries < 6; tries++) {
