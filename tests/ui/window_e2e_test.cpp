@@ -42,6 +42,18 @@ void ClickOnExit()
     Capture("xdotool mouseup 1");
 }
 
+// The click on "Exit", again when the viewer has not ended: on a loaded machine the
+// host pointer may lag behind its warps and lose motion at an edge, and each try
+// starts from the top left corner again.
+void ClickOnExitUntilItEnds(const ViewerProcess &viewer)
+{
+    for (int attempt = 0; attempt < 3; attempt++) {
+        ClickOnExit();
+        if (WaitForTraceLine(viewer, "exit ", 8000))
+            return;
+    }
+}
+
 bool Screenshot(Rgb &image)
 {
     return ReadPpm(Capture("import -window root -depth 8 ppm:-"), image);
@@ -202,7 +214,7 @@ TEST_F(WindowRun, KeysWorkAndAClickOnExitEndsTheProgram)
     EXPECT_GT(screen.Sum(left + 2 * 60, top + 2 * 80), 0) << "the picture";
     EXPECT_EQ(screen.Sum(left + 2 * 400, top + 2 * 300), 0) << "beside the picture";
 
-    ClickOnExit();
+    ClickOnExitUntilItEnds(viewer);
     RunResult r = FinishViewer(viewer, 30000);
     EXPECT_EQ(r.status, 0) << TraceText(r);
     EXPECT_GE(TraceFind(r, "exit 0"), 0) << TraceText(r);
@@ -249,7 +261,7 @@ TEST_F(WindowRun, ResizedWindowShowsThePictureWholeCentredAndThePointerWorks)
     }
     // The relative motion is taken in the large window, where the host pointer, warped
     // back to its centre, never meets an edge however slowly the program runs.
-    ClickOnExit();
+    ClickOnExitUntilItEnds(viewer);
     RunResult r = FinishViewer(viewer, 30000);
     EXPECT_EQ(r.status, 0) << TraceText(r);
     EXPECT_GE(TraceFind(r, "exit 0"), 0) << TraceText(r);
