@@ -282,6 +282,14 @@ static bool StartXvfb(XServer &x, int number, const std::string &screen)
     char buffer[32] = {};
     bool ready = poll(&p, 1, 30000) > 0 && read(fds[0], buffer, sizeof buffer - 1) > 0;
     close(fds[0]);
+    // A server that said it is ready has been seen refusing its first clients on a
+    // loaded machine: it counts once a client got through, within 10 s.
+    for (int i = 0; ready && i < 100; i++) {
+        if (!Capture("DISPLAY=" + display + " xdotool getdisplaygeometry 2>/dev/null").empty())
+            break;
+        ready = i < 99;
+        usleep(100 * 1000);
+    }
     if (ready)
         x.display = display;
     else
