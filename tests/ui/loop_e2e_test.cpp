@@ -119,22 +119,15 @@ TEST_F(LoopRun, WithoutAMouseEscapeAndEJustLeave)
     }
 }
 
-// Keys of no command only beep. (A command whose work is not there yet would run as every
-// command does, the message line cleared, and then beep; every hot key has its work now.)
-TEST_F(LoopRun, KeysOfNoCommandAndCommandsNotBuiltBeep)
+// Keys of no command only beep; an Alt combination is swallowed by the wait.
+TEST_F(LoopRun, KeysOfNoCommandBeep)
 {
     Gif("a.gif", TestGif());
-    const struct { const char *key; bool command; } cases[] = {
-        {"x", false},     {"END", false},
-        {"ALT+X", false},                   // swallowed by the wait: nothing at all
-    };
     std::string script = "wait 300\n";
     std::vector<std::string> expected;
-    for (const auto &c : cases) {
-        script += std::string("key ") + c.key + "\nwait 600\n";
-        if (c.command)
-            expected.push_back("message ");
-        if (std::string(c.key) != "ALT+X")
+    for (const char *key : {"x", "END", "ALT+X"}) {
+        script += std::string("key ") + key + "\nwait 600\n";
+        if (std::string(key) != "ALT+X")
             expected.push_back("beep 1");
     }
     RunResult r = Run({"a.gif"}, script);
