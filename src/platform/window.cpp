@@ -1,14 +1,31 @@
 // The window driver: one SDL window that shows the framebuffer through the palette,
 // its keyboard and mouse events, and tones as square waves.
+//
+// Every SDL call is made on a thread of the driver's own, the window thread: it starts
+// SDL's video, makes the window, presents the frames the program hands it, plays the
+// tones and reads the events. The program's thread only copies its framebuffer into
+// the exchange and posts requests, so a picture decodes while SDL and the window are
+// still starting, and a present never holds up the drawing. Input comes back through
+// the exchange; an eventfd wakes the program's thread for it.
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <SDL2/SDL.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/driver.h"
@@ -20,40 +37,69 @@
 // second while the program idles. Where the window manager does not tell the size of
 // its decorations, this much room is left for them.
 enum { FRAME_MS = 17, AUDIO_RATE = 22050, TONE_VOLUME = 3000, AUDIO_LINGER_MS = 2000,
-       DECORATION_TOP = 32, DECORATION_EDGE = 4 };
+       DECORATION_TOP = 32, DECORATION_EDGE = 4, EXIT_NO_WINDOW = 255 };
 
-// The picture goes to the window's own surface (shared-memory images on X11): nothing
-// to set up beyond the window, and a present converts and sends only the rows that
-// changed since the last one.
+// --- Between the threads ---
+
+enum RequestKind { REQUEST_MODE, REQUEST_LEAVE, REQUEST_TITLE, REQUEST_FRAME, REQUEST_TONE,
+                   REQUEST_QUIT };
+struct Request {
+    RequestKind kind = REQUEST_FRAME;
+    int a = 0, b = 0;                   // mode: width, height; tone: hz, ms
+    std::string text;                   // title
+};
+
+enum VideoStatus { VIDEO_STARTING, VIDEO_UP, VIDEO_FAILED };
+
+// Everything here is under lock, but status, which the program's thread reads at every
+// drawing call.
+struct Exchange {
+    std::mutex lock;
+    std::condition_variable requested;  // wakes the window thread while it is hidden
+    std::deque<Request> requests;
+    unsigned long posted = 0, done = 0; // requests posted and carried out, in order
+    bool modeEntered = false;           // the outcome of the last mode request
+    std::vector<uint8_t> frame;         // the latest framebuffer handed over
+    uint8_t framePalette[768] = {};
+    int frameWidth = 0, frameHeight = 0;
+    bool framePending = false;
+    std::vector<SDL_Event> input;       // keys, text, mouse, close: for the program
+    std::atomic<int> status{VIDEO_STARTING};
+    std::string failure;
+    bool inSdlWait = false;             // the window thread waits in SDL_WaitEventTimeout
+    bool wakePosted = false;
+    int wakeFd = -1;                    // readable: input, requests done or a failure
+};
+
+static Exchange exchange;
+
+// --- The program's side ---
+
 struct WindowState {
-    bool videoUp = false;
+    std::thread thread;
+    bool started = false;               // the window thread runs
     bool failureShown = false;
-    SDL_Window *window = nullptr;
-    SDL_Surface *surface = nullptr;     // the window's; fetched again after a resize
-    SDL_Surface *staging = nullptr;     // 32-bit copy for surfaces of other depths
-    int width = 0, height = 0;          // the mode's size
-    int scale = 1, left = 0, top = 0;   // where the picture sits in the window
-    std::vector<uint8_t> shownPixels;   // the framebuffer as last presented
-    uint8_t shownPalette[768] = {};
-    bool repaintAll = true;
-    bool shown = false;
-    bool presented = false;             // something has been presented since the mode
+    bool entered = false;               // a mode is on, not left
+    int width = 0, height = 0;
+    bool presented = false;             // a frame went over since the mode
     bool dirty = false;
-    Uint32 drawingSince = 0;            // the start of the drawing that goes on now
-    Uint32 lastChange = 0;
-    Uint32 lastPresent = 0;
+    long drawingSince = 0;              // the start of the drawing that goes on now
+    long lastChange = 0;
+    long lastPresent = 0;
     bool swallowText = false;           // the key went in as a pair; drop its text
-    bool audioFailed = false;
-    SDL_AudioDeviceID audio = 0;
-    Uint32 audioUntil = 0;              // when the last queued tone ends
-    std::string title = "Lumorama";
 };
 
 static WindowState win;
 
+static long Millis()
+{
+    using namespace std::chrono;
+    return long(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
 bool WindowOpen()
 {
-    return win.window && win.shown;
+    return win.started && win.entered;
 }
 
 static void CannotOpen(const char *reason)
@@ -77,257 +123,188 @@ static bool DisplayToOpen()
     return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("SDL_VIDEODRIVER");
 }
 
-// SDL falls back on these when the display named cannot be reached: their windows
-// are in memory only.
-static bool InvisibleDriver(const char *video)
+static void WakeProgram()
 {
-    return !video || std::strcmp(video, "offscreen") == 0 || std::strcmp(video, "dummy") == 0;
-}
-
-// The largest whole scale at which the mode and the window's decorations fit the
-// desktop's usable area.
-static int ScaleToFit(int width, int height)
-{
-    int display = win.window ? SDL_GetWindowDisplayIndex(win.window) : 0;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(display > 0 ? display : 0, &usable) != 0)
-        return 1;
-    int top = DECORATION_TOP, left = DECORATION_EDGE, bottom = DECORATION_EDGE,
-        right = DECORATION_EDGE;
-    int t = 0, l = 0, b = 0, r = 0;
-    if (win.window && SDL_GetWindowBordersSize(win.window, &t, &l, &b, &r) == 0 &&
-        t + l + b + r > 0) {
-        top = t, left = l, bottom = b, right = r;
+    uint64_t one = 1;
+    if (write(exchange.wakeFd, &one, sizeof one) < 0) {
+        // The counter is full: the program's thread has wake-ups enough waiting.
     }
-    int across = (usable.w - left - right) / width, down = (usable.h - top - bottom) / height;
-    int scale = across < down ? across : down;
-    return scale > 1 ? scale : 1;
 }
 
-// The picture at the largest whole scale that fits the window, centred.
-static void Layout()
+// The window could not be made after all (SDL found no display it can show): the run
+// ends as a start without a window does, with the log copied and status 255.
+[[noreturn]] static void EndWithoutWindow()
 {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(win.window, &w, &h);
-    int across = w / win.width, down = h / win.height;
-    win.scale = across < down ? across : down;
-    if (win.scale < 1)
-        win.scale = 1;
-    win.left = (w - win.width * win.scale) / 2;
-    win.top = (h - win.height * win.scale) / 2;
-    win.surface = nullptr;
-    win.repaintAll = true;
-    win.dirty = true;
+    std::string reason;
+    {
+        std::lock_guard<std::mutex> hold(exchange.lock);
+        reason = exchange.failure;
+    }
+    CannotOpen(reason.c_str());
+    PlatformCloseRunLog(stdout);
+    PlatformExit(EXIT_NO_WINDOW);
 }
 
-static bool CreateWindow(int width, int height, bool *created)
+static void CheckVideo()
 {
-    *created = false;
-    if (win.window)
-        return true;
-    *created = true;
-    win.window = SDL_CreateWindow(win.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                  SDL_WINDOWPOS_CENTERED, width, height,
-                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-    return win.window != nullptr;
+    if (win.started && exchange.status.load() == VIDEO_FAILED)
+        EndWithoutWindow();
+}
+
+// Queues a request and wakes the window thread; returns its number.
+static unsigned long Post(RequestKind kind, int a = 0, int b = 0, const char *text = "")
+{
+    Request request;
+    request.kind = kind;
+    request.a = a;
+    request.b = b;
+    request.text = text;
+    bool wake;
+    unsigned long serial;
+    {
+        std::lock_guard<std::mutex> hold(exchange.lock);
+        exchange.requests.push_back(std::move(request));
+        serial = ++exchange.posted;
+        wake = exchange.inSdlWait && !exchange.wakePosted;
+        exchange.wakePosted = exchange.wakePosted || wake;
+    }
+    exchange.requested.notify_one();
+    if (wake) {
+        // SDL_PushEvent is the one SDL call made from this thread: it is meant for
+        // waking a thread that waits for events.
+        SDL_Event event = {};
+        event.type = SDL_USEREVENT;
+        SDL_PushEvent(&event);
+    }
+    return serial;
+}
+
+// Waits for the window thread to carry out request serial; the run ends here when the
+// window could not be made.
+static void WaitDone(unsigned long serial)
+{
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> hold(exchange.lock);
+            if (exchange.done >= serial)
+                return;
+        }
+        CheckVideo();
+        pollfd p = {exchange.wakeFd, POLLIN, 0};
+        if (poll(&p, 1, -1) > 0) {
+            uint64_t count;
+            if (read(exchange.wakeFd, &count, sizeof count) < 0) {
+                // Taken by another wait already.
+            }
+        }
+    }
+}
+
+static void VideoThread();
+
+static bool StartThread()
+{
+    exchange.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (exchange.wakeFd < 0)
+        return false;
+    exchange.status = VIDEO_STARTING;
+    // The signals are the program's thread's to take: its waits end for them.
+    sigset_t blocked, previous;
+    sigemptyset(&blocked);
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGCHLD})
+        sigaddset(&blocked, number);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    win.thread = std::thread(VideoThread);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    win.started = true;
+    return true;
+}
+
+// The copy of the framebuffer the window thread presents next.
+static void PostFrame()
+{
+    const uint8_t *pixels = GraphicsPixels(), *palette = GraphicsPalette();
+    if (!pixels || !palette || getmaxx() + 1 != win.width || getmaxy() + 1 != win.height)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(exchange.lock);
+        exchange.frame.assign(pixels, pixels + size_t(win.width) * win.height);
+        std::memcpy(exchange.framePalette, palette, 768);
+        exchange.frameWidth = win.width;
+        exchange.frameHeight = win.height;
+        exchange.framePending = true;
+    }
+    Post(REQUEST_FRAME);
+    win.presented = true;
+    win.dirty = false;
+    win.lastPresent = Millis();
 }
 
 bool WindowEnterMode(int width, int height)
 {
-    if (!win.videoUp) {
+    if (!win.started) {
         if (win.failureShown)           // told once; another mode finds no display either
             return false;
         if (!DisplayToOpen()) {
             CannotOpen("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
             return false;
         }
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            CannotOpen(SDL_GetError());
+        if (!StartThread()) {
+            CannotOpen(std::strerror(errno));
             return false;
         }
-        // On X11 the window's surface as it is (a shared-memory image), not one that
-        // SDL puts through an OpenGL texture: that costs a GL context at the start and
-        // a texture upload at every present, and without a GPU the GL is a software
-        // rasteriser. Other video drivers keep SDL's choice, as some have no surface
-        // of their own.
-        const char *video = SDL_GetCurrentVideoDriver();
-        if (!Set("SDL_VIDEODRIVER") && InvisibleDriver(video)) {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            CannotOpen("the display cannot be reached");
-            return false;
-        }
-        if (video && std::strcmp(video, "x11") == 0)
-            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        win.videoUp = true;
     }
-    int scale = ScaleToFit(width, height);
-    bool created;
-    if (!CreateWindow(width * scale, height * scale, &created)) {
-        CannotOpen(SDL_GetError());
-        return false;
+    CheckVideo();
+    bool first = win.width == 0;
+    unsigned long serial = Post(REQUEST_MODE, width, height);
+    // The first window is made while the program goes on; a later mode is known at once.
+    if (!first) {
+        WaitDone(serial);
+        std::lock_guard<std::mutex> hold(exchange.lock);
+        if (!exchange.modeEntered) {
+            CannotOpen(exchange.failure.c_str());
+            return false;
+        }
     }
     win.width = width;
     win.height = height;
-    win.shownPixels.assign(size_t(width) * height, 0);
-    SDL_SetWindowMinimumSize(win.window, width, height);
-    // A new window has its size and place already; asking again would wait for the
-    // window manager's answer.
-    int w = 0, h = 0;
-    SDL_GetWindowSize(win.window, &w, &h);
-    if (!created && (w != width * scale || h != height * scale)) {
-        SDL_SetWindowSize(win.window, width * scale, height * scale);
-        SDL_SetWindowPosition(win.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    }
-    SDL_ShowWindow(win.window);
-    SDL_RaiseWindow(win.window);
-    SDL_StartTextInput();
-    Layout();
+    win.entered = true;
     // The first present comes a frame later, or at the first tone, with what was drawn
     // by then: the mode's black alone is not worth a whole frame's transfer.
-    win.shown = true;
     win.presented = false;
-    win.lastPresent = SDL_GetTicks();
+    win.dirty = false;
+    win.lastPresent = Millis();
     return true;
 }
 
 void WindowLeave()
 {
-    if (!win.window)
+    if (!win.started || !win.entered)
         return;
-    SDL_SetRelativeMouseMode(SDL_FALSE);
-    SDL_StopTextInput();
-    SDL_HideWindow(win.window);
-    SDL_PumpEvents();
-    win.shown = false;
+    CheckVideo();
+    WaitDone(Post(REQUEST_LEAVE));
+    win.entered = false;
 }
 
 void WindowSetTitle(const char *title)
 {
-    win.title = title;
-    if (win.window)
-        SDL_SetWindowTitle(win.window, title);
+    // Before the window thread runs, the request waits for it.
+    Post(REQUEST_TITLE, 0, 0, title);
 }
-
-static void Present();
 
 // Long drawing without input polls (a foreground decode) still shows as it goes, at
 // the frame rate. Short drawing after a pause (a message, the panel, the pointer's
 // cross) is not shown half done: it goes to the screen whole at the next poll or wait.
 void WindowFrameChanged()
 {
-    Uint32 now = SDL_GetTicks();
+    CheckVideo();
+    long now = Millis();
     if (!win.dirty || now - win.lastChange >= FRAME_MS)
         win.drawingSince = now;
     win.lastChange = now;
     win.dirty = true;
     if (WindowOpen() && now - win.drawingSince >= FRAME_MS && now - win.lastPresent >= FRAME_MS)
-        Present();
-}
-
-// One row of the mode through the palette, repeated to the scale, into the surface.
-static void ConvertRow(SDL_Surface *target, int y, const uint8_t *source, const Uint32 *colours)
-{
-    int scale = win.scale;
-    uint8_t *first = static_cast<uint8_t *>(target->pixels) + size_t(win.top + y * scale) *
-                     target->pitch + size_t(win.left) * 4;
-    Uint32 *out = reinterpret_cast<Uint32 *>(first);
-    for (int x = 0; x < win.width; x++)
-        for (int i = 0; i < scale; i++)
-            *out++ = colours[source[x]];
-    for (int i = 1; i < scale; i++)
-        std::memcpy(first + size_t(i) * target->pitch, first, size_t(win.width) * scale * 4);
-}
-
-// The new surface's pages are made at once, in one call: page by page as the first
-// present writes them, their faults cost it several milliseconds more.
-static void Populate(SDL_Surface *surface)
-{
-    uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    uintptr_t first = uintptr_t(surface->pixels) & ~(page - 1);
-    uintptr_t end = uintptr_t(surface->pixels) + size_t(surface->pitch) * surface->h;
-    madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
-}
-
-// The surface to draw into, 32 bits a pixel: the window's, or the staging copy.
-static SDL_Surface *DrawingSurface()
-{
-    if (!win.surface) {
-        win.surface = SDL_GetWindowSurface(win.window);
-        if (!win.surface)
-            return nullptr;
-        Populate(win.surface);
-        if (win.staging)
-            SDL_FreeSurface(win.staging);
-        win.staging = nullptr;
-        if (win.surface->format->BytesPerPixel != 4)
-            win.staging = SDL_CreateRGBSurfaceWithFormat(0, win.surface->w, win.surface->h, 32,
-                                                         SDL_PIXELFORMAT_XRGB8888);
-    }
-    return win.staging ? win.staging : win.surface;
-}
-
-// Black around the picture; the picture's own rows are all converted anyway.
-static void FillMargins(SDL_Surface *target)
-{
-    int w = win.width * win.scale, h = win.height * win.scale;
-    SDL_Rect margins[4] = {{0, 0, target->w, win.top},
-                           {0, win.top + h, target->w, target->h - win.top - h},
-                           {0, win.top, win.left, h},
-                           {win.left + w, win.top, target->w - win.left - w, h}};
-    Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
-    for (const SDL_Rect &margin : margins)
-        if (margin.w > 0 && margin.h > 0)
-            SDL_FillRect(target, &margin, black);
-}
-
-static void Present()
-{
-    const uint8_t *pixels = GraphicsPixels(), *palette = GraphicsPalette();
-    // The kernel's framebuffer must be the mode the window was made for.
-    if (!pixels || !palette || getmaxx() + 1 != win.width || getmaxy() + 1 != win.height)
-        return;
-    SDL_Surface *target = DrawingSurface();
-    if (!target || target->w < win.width * win.scale || target->h < win.height * win.scale)
-        return;
-    Uint32 colours[256];
-    for (int i = 0; i < 256; i++) {
-        Uint8 r = palette[3 * i] & 63, g = palette[3 * i + 1] & 63, b = palette[3 * i + 2] & 63;
-        colours[i] = SDL_MapRGB(target->format, Uint8(r * 255 / 63), Uint8(g * 255 / 63),
-                                Uint8(b * 255 / 63));
-    }
-    // A palette change recolours the whole screen at once, as on the card.
-    bool all = win.repaintAll || std::memcmp(win.shownPalette, palette, 768) != 0;
-    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
-        return;
-    if (win.repaintAll)
-        FillMargins(target);
-    int firstRow = win.height, lastRow = -1;
-    for (int y = 0; y < win.height; y++) {
-        const uint8_t *source = pixels + size_t(y) * win.width;
-        uint8_t *shown = win.shownPixels.data() + size_t(y) * win.width;
-        if (!all && std::memcmp(shown, source, size_t(win.width)) == 0)
-            continue;
-        std::memcpy(shown, source, size_t(win.width));
-        ConvertRow(target, y, source, colours);
-        firstRow = y < firstRow ? y : firstRow;
-        lastRow = y;
-    }
-    if (SDL_MUSTLOCK(target))
-        SDL_UnlockSurface(target);
-    std::memcpy(win.shownPalette, palette, 768);
-    SDL_Rect band = {0, win.top + firstRow * win.scale, target->w,
-                     (lastRow - firstRow + 1) * win.scale};
-    if (win.repaintAll)
-        band = {0, 0, target->w, target->h};
-    if (win.staging)
-        SDL_BlitSurface(win.staging, &band, win.surface, &band);
-    if (lastRow >= 0 || win.repaintAll)
-        SDL_UpdateWindowSurfaceRects(win.window, &band, 1);
-    win.repaintAll = false;
-    win.presented = true;
-    win.dirty = false;
-    win.lastPresent = SDL_GetTicks();
+        PostFrame();
 }
 
 static void HandleKey(const SDL_KeyboardEvent &key)
@@ -355,25 +332,13 @@ int DosButtonMask(int sdlButton)
          : sdlButton == SDL_BUTTON_MIDDLE ? 4 : 0;
 }
 
-static void HandleEvent(const SDL_Event &event)
+// An input event the window thread handed over.
+static void HandleInput(const SDL_Event &event)
 {
     switch (event.type) {
     case SDL_QUIT:
+    case SDL_WINDOWEVENT:               // the window was closed
         RaiseInterrupt();
-        break;
-    case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE)
-            RaiseInterrupt();
-        else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
-            SDL_SetRelativeMouseMode(SDL_TRUE);
-        else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-            SDL_SetRelativeMouseMode(SDL_FALSE);
-        else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-            Layout();
-        else {
-            win.repaintAll = true;
-            win.dirty = true;
-        }
         break;
     case SDL_KEYDOWN:
         HandleKey(event.key);
@@ -397,45 +362,354 @@ static void HandleEvent(const SDL_Event &event)
     }
 }
 
+static void TakeInput()
+{
+    std::vector<SDL_Event> input;
+    {
+        std::lock_guard<std::mutex> hold(exchange.lock);
+        input.swap(exchange.input);
+    }
+    for (const SDL_Event &event : input)
+        HandleInput(event);
+}
+
 static bool PresentDue()
 {
-    return win.dirty && WindowOpen() && SDL_GetTicks() - win.lastPresent >= FRAME_MS;
+    return win.dirty && WindowOpen() && Millis() - win.lastPresent >= FRAME_MS;
 }
 
 void WindowPoll()
 {
-    SDL_Event event;
-    while (SDL_PollEvent(&event))
-        HandleEvent(event);
+    CheckVideo();
+    TakeInput();
     if (PresentDue())
-        Present();
+        PostFrame();
 }
-
-static void CloseIdleAudio();
 
 void WindowSleep(int ms)
 {
+    CheckVideo();
     // What was drawn shows before the program sleeps, or in time for the next frame.
     if (win.dirty && WindowOpen()) {
-        Uint32 since = SDL_GetTicks() - win.lastPresent;
+        long since = Millis() - win.lastPresent;
         if (since >= FRAME_MS)
-            Present();
+            PostFrame();
         else if (ms > int(FRAME_MS - since))
             ms = int(FRAME_MS - since);
     }
-    CloseIdleAudio();
-    if (win.audio) {
-        int close = int(win.audioUntil + AUDIO_LINGER_MS - SDL_GetTicks()) + 1;
-        ms = close > 0 && close < ms ? close : ms;
+    {
+        std::lock_guard<std::mutex> hold(exchange.lock);
+        if (!exchange.input.empty())
+            return;
     }
-    SDL_WaitEventTimeout(nullptr, ms > 0 ? ms : 0);
+    // Input, a failure of the window or a signal ends the wait early.
+    pollfd p = {exchange.wakeFd, POLLIN, 0};
+    if (poll(&p, 1, ms > 0 ? ms : 0) > 0) {
+        uint64_t count;
+        if (read(exchange.wakeFd, &count, sizeof count) < 0) {
+            // Nothing to clear.
+        }
+    }
+}
+
+void WindowTone(int hz, int ms)
+{
+    CheckVideo();
+    if (!win.started)
+        return;
+    // What was drawn before the tone is on the screen when the tone starts; the
+    // mode's first picture does not wait for its frame.
+    if (PresentDue() || (win.dirty && WindowOpen() && !win.presented))
+        PostFrame();
+    WaitDone(Post(REQUEST_TONE, hz, ms));
+}
+
+// At the exit: the window thread closes the window and the audio device and ends.
+// SDL_Quit is left out on purpose: it unloads the X and sound libraries, whose own
+// leftovers would then show up as leaks no tool can name; the process ends right
+// after anyway.
+void WindowShutdown()
+{
+    if (win.started) {
+        Post(REQUEST_QUIT);
+        win.thread.join();
+        close(exchange.wakeFd);
+    }
+    win = WindowState();
+    std::lock_guard<std::mutex> hold(exchange.lock);
+    exchange.requests.clear();
+    exchange.posted = exchange.done = 0;
+    exchange.modeEntered = false;
+    exchange.frame.clear();
+    exchange.framePending = false;
+    exchange.input.clear();
+    exchange.status = VIDEO_STARTING;
+    exchange.failure.clear();
+    exchange.inSdlWait = exchange.wakePosted = false;
+    exchange.wakeFd = -1;
+}
+
+// --- The window thread's side ---
+
+// The picture goes to the window's own surface (shared-memory images on X11): nothing
+// to set up beyond the window, and a present converts and sends only the rows that
+// changed since the last one.
+struct VideoState {
+    SDL_Window *window = nullptr;
+    SDL_Surface *surface = nullptr;     // the window's; fetched again after a resize
+    SDL_Surface *staging = nullptr;     // 32-bit copy for surfaces of other depths
+    int width = 0, height = 0;          // the mode's size
+    int scale = 1, left = 0, top = 0;   // where the picture sits in the window
+    std::vector<uint8_t> frame;         // the latest frame taken over
+    uint8_t palette[768] = {};
+    bool haveFrame = false;
+    std::vector<uint8_t> shownPixels;   // the framebuffer as last presented
+    uint8_t shownPalette[768] = {};
+    bool repaintAll = true;
+    bool shown = false;
+    bool audioFailed = false;
+    SDL_AudioDeviceID audio = 0;
+    Uint32 audioUntil = 0;              // when the last queued tone ends
+    std::string title = "Lumorama";
+};
+
+static VideoState video;
+
+// SDL falls back on these when the display named cannot be reached: their windows
+// are in memory only.
+static bool InvisibleDriver(const char *name)
+{
+    return !name || std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0;
+}
+
+static bool StartVideo(std::string *failure)
+{
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *failure = SDL_GetError();
+        return false;
+    }
+    // On X11 the window's surface as it is (a shared-memory image), not one that SDL
+    // puts through an OpenGL texture: that costs a GL context at the start and a
+    // texture upload at every present, and without a GPU the GL is a software
+    // rasteriser. Other video drivers keep SDL's choice, as some have no surface of
+    // their own.
+    const char *name = SDL_GetCurrentVideoDriver();
+    if (!Set("SDL_VIDEODRIVER") && InvisibleDriver(name)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        *failure = "the display cannot be reached";
+        return false;
+    }
+    if (name && std::strcmp(name, "x11") == 0)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return true;
+}
+
+// The largest whole scale at which the mode and the window's decorations fit the
+// desktop's usable area.
+static int ScaleToFit(int width, int height)
+{
+    int display = video.window ? SDL_GetWindowDisplayIndex(video.window) : 0;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(display > 0 ? display : 0, &usable) != 0)
+        return 1;
+    int top = DECORATION_TOP, left = DECORATION_EDGE, bottom = DECORATION_EDGE,
+        right = DECORATION_EDGE;
+    int t = 0, l = 0, b = 0, r = 0;
+    if (video.window && SDL_GetWindowBordersSize(video.window, &t, &l, &b, &r) == 0 &&
+        t + l + b + r > 0) {
+        top = t, left = l, bottom = b, right = r;
+    }
+    int across = (usable.w - left - right) / width, down = (usable.h - top - bottom) / height;
+    int scale = across < down ? across : down;
+    return scale > 1 ? scale : 1;
+}
+
+// The picture at the largest whole scale that fits the window, centred.
+static void Layout()
+{
+    int w = 0, h = 0;
+    SDL_GetWindowSize(video.window, &w, &h);
+    int across = w / video.width, down = h / video.height;
+    video.scale = across < down ? across : down;
+    if (video.scale < 1)
+        video.scale = 1;
+    video.left = (w - video.width * video.scale) / 2;
+    video.top = (h - video.height * video.scale) / 2;
+    video.surface = nullptr;
+    video.repaintAll = true;
+}
+
+static bool EnterMode(int width, int height, std::string *failure)
+{
+    int scale = ScaleToFit(width, height);
+    bool created = false;
+    if (!video.window) {
+        created = true;
+        video.window = SDL_CreateWindow(video.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                        SDL_WINDOWPOS_CENTERED, width * scale, height * scale,
+                                        SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+        if (!video.window) {
+            *failure = SDL_GetError();
+            return false;
+        }
+    }
+    video.width = width;
+    video.height = height;
+    video.shownPixels.assign(size_t(width) * height, 0);
+    video.haveFrame = false;
+    SDL_SetWindowMinimumSize(video.window, width, height);
+    // A new window has its size and place already; asking again would wait for the
+    // window manager's answer.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(video.window, &w, &h);
+    if (!created && (w != width * scale || h != height * scale)) {
+        SDL_SetWindowSize(video.window, width * scale, height * scale);
+        SDL_SetWindowPosition(video.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    SDL_ShowWindow(video.window);
+    SDL_RaiseWindow(video.window);
+    SDL_StartTextInput();
+    video.shown = true;
+    Layout();
+    return true;
+}
+
+static void Leave()
+{
+    if (!video.window)
+        return;
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    SDL_StopTextInput();
+    SDL_HideWindow(video.window);
+    SDL_PumpEvents();
+    video.shown = false;
+}
+
+// One row of the mode through the palette, repeated to the scale, into the surface.
+static void ConvertRow(SDL_Surface *target, int y, const uint8_t *source, const Uint32 *colours)
+{
+    int scale = video.scale;
+    uint8_t *first = static_cast<uint8_t *>(target->pixels) + size_t(video.top + y * scale) *
+                     target->pitch + size_t(video.left) * 4;
+    Uint32 *out = reinterpret_cast<Uint32 *>(first);
+    for (int x = 0; x < video.width; x++)
+        for (int i = 0; i < scale; i++)
+            *out++ = colours[source[x]];
+    for (int i = 1; i < scale; i++)
+        std::memcpy(first + size_t(i) * target->pitch, first, size_t(video.width) * scale * 4);
+}
+
+// The new surface's pages are made at once, in one call: page by page as the first
+// present writes them, their faults cost it several milliseconds more.
+static void Populate(SDL_Surface *surface)
+{
+    uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    uintptr_t first = uintptr_t(surface->pixels) & ~(page - 1);
+    uintptr_t end = uintptr_t(surface->pixels) + size_t(surface->pitch) * surface->h;
+    madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
+}
+
+// The surface to draw into, 32 bits a pixel: the window's, or the staging copy.
+static SDL_Surface *DrawingSurface()
+{
+    if (!video.surface) {
+        video.surface = SDL_GetWindowSurface(video.window);
+        if (!video.surface)
+            return nullptr;
+        Populate(video.surface);
+        if (video.staging)
+            SDL_FreeSurface(video.staging);
+        video.staging = nullptr;
+        if (video.surface->format->BytesPerPixel != 4)
+            video.staging = SDL_CreateRGBSurfaceWithFormat(0, video.surface->w, video.surface->h,
+                                                           32, SDL_PIXELFORMAT_XRGB8888);
+    }
+    return video.staging ? video.staging : video.surface;
+}
+
+// Black around the picture; the picture's own rows are all converted anyway.
+static void FillMargins(SDL_Surface *target)
+{
+    int w = video.width * video.scale, h = video.height * video.scale;
+    SDL_Rect margins[4] = {{0, 0, target->w, video.top},
+                           {0, video.top + h, target->w, target->h - video.top - h},
+                           {0, video.top, video.left, h},
+                           {video.left + w, video.top, target->w - video.left - w, h}};
+    Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
+    for (const SDL_Rect &margin : margins)
+        if (margin.w > 0 && margin.h > 0)
+            SDL_FillRect(target, &margin, black);
+}
+
+// The latest frame on the screen: the rows that changed since the last present, or all
+// of them after a palette change, a resize or an exposure.
+static void Present()
+{
+    if (!video.window || !video.shown || !video.haveFrame)
+        return;
+    SDL_Surface *target = DrawingSurface();
+    if (!target || target->w < video.width * video.scale || target->h < video.height * video.scale)
+        return;
+    const uint8_t *palette = video.palette;
+    Uint32 colours[256];
+    for (int i = 0; i < 256; i++) {
+        Uint8 r = palette[3 * i] & 63, g = palette[3 * i + 1] & 63, b = palette[3 * i + 2] & 63;
+        colours[i] = SDL_MapRGB(target->format, Uint8(r * 255 / 63), Uint8(g * 255 / 63),
+                                Uint8(b * 255 / 63));
+    }
+    // A palette change recolours the whole screen at once, as on the card.
+    bool all = video.repaintAll || std::memcmp(video.shownPalette, palette, 768) != 0;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
+        return;
+    if (video.repaintAll)
+        FillMargins(target);
+    int firstRow = video.height, lastRow = -1;
+    for (int y = 0; y < video.height; y++) {
+        const uint8_t *source = video.frame.data() + size_t(y) * video.width;
+        uint8_t *shown = video.shownPixels.data() + size_t(y) * video.width;
+        if (!all && std::memcmp(shown, source, size_t(video.width)) == 0)
+            continue;
+        std::memcpy(shown, source, size_t(video.width));
+        ConvertRow(target, y, source, colours);
+        firstRow = y < firstRow ? y : firstRow;
+        lastRow = y;
+    }
+    if (SDL_MUSTLOCK(target))
+        SDL_UnlockSurface(target);
+    std::memcpy(video.shownPalette, palette, 768);
+    SDL_Rect band = {0, video.top + firstRow * video.scale, target->w,
+                     (lastRow - firstRow + 1) * video.scale};
+    if (video.repaintAll)
+        band = {0, 0, target->w, target->h};
+    if (video.staging)
+        SDL_BlitSurface(video.staging, &band, video.surface, &band);
+    if (lastRow >= 0 || video.repaintAll)
+        SDL_UpdateWindowSurfaceRects(video.window, &band, 1);
+    video.repaintAll = false;
+}
+
+// Takes over the frame handed in, when it is one of the mode on now.
+static void TakeFrame()
+{
+    {
+        std::lock_guard<std::mutex> hold(exchange.lock);
+        if (!exchange.framePending)
+            return;
+        exchange.framePending = false;
+        if (exchange.frameWidth != video.width || exchange.frameHeight != video.height)
+            return;
+        video.frame.swap(exchange.frame);
+        std::memcpy(video.palette, exchange.framePalette, 768);
+    }
+    video.haveFrame = true;
+    Present();
 }
 
 static bool OpenAudio()
 {
-    if (win.audio || win.audioFailed)
-        return win.audio != 0;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (video.audio || video.audioFailed)
+        return video.audio != 0;
     // On a machine without a sound card the audio libraries complain on stderr; the
     // viewer then simply plays its tones as silence, so their words are kept away.
     int savedStderr = dup(2);
@@ -448,56 +722,205 @@ static bool OpenAudio()
     want.channels = 1;
     want.samples = 512;
     if (SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
-        win.audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        video.audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (savedStderr >= 0 && quiet >= 0)
         dup2(savedStderr, 2);
     if (quiet >= 0)
         close(quiet);
     if (savedStderr >= 0)
         close(savedStderr);
-    win.audioFailed = win.audio == 0;
-    if (win.audio)
-        SDL_PauseAudioDevice(win.audio, 0);
-    return win.audio != 0;
+    video.audioFailed = video.audio == 0;
+    if (video.audio)
+        SDL_PauseAudioDevice(video.audio, 0);
+    return video.audio != 0;
 }
 
-// The device goes once its last tone has played and a while has passed without one.
-static void CloseIdleAudio()
+static void Tone(int hz, int ms)
 {
-    if (win.audio && SDL_GetQueuedAudioSize(win.audio) == 0 &&
-        int(SDL_GetTicks() - win.audioUntil) >= AUDIO_LINGER_MS) {
-        SDL_CloseAudioDevice(win.audio);
-        win.audio = 0;
-    }
-}
-
-void WindowTone(int hz, int ms)
-{
-    // What was drawn before the tone is on the screen when the tone starts; the
-    // mode's first picture does not wait for its frame.
-    if (PresentDue() || (win.dirty && WindowOpen() && !win.presented))
-        Present();
     if (hz <= 0 || ms <= 0 || !OpenAudio())
         return;
     std::vector<Sint16> wave(size_t(AUDIO_RATE) * ms / 1000);
     for (size_t i = 0; i < wave.size(); i++)
         wave[i] = (i * 2 * hz / AUDIO_RATE) % 2 ? TONE_VOLUME : -TONE_VOLUME;
-    SDL_QueueAudio(win.audio, wave.data(), Uint32(wave.size() * sizeof(Sint16)));
-    win.audioUntil = SDL_GetTicks() + Uint32(ms);
+    SDL_QueueAudio(video.audio, wave.data(), Uint32(wave.size() * sizeof(Sint16)));
+    video.audioUntil = SDL_GetTicks() + Uint32(ms);
 }
 
-// At the exit: the window and the audio device are closed. SDL_Quit is left out on
-// purpose: it unloads the X and sound libraries, whose own leftovers would then show
-// up as leaks no tool can name; the process ends right after anyway.
-void WindowShutdown()
+// The device goes once its last tone has played and a while has passed without one.
+static void CloseIdleAudio()
 {
-    if (win.audio)
-        SDL_CloseAudioDevice(win.audio);
-    if (win.staging)
-        SDL_FreeSurface(win.staging);
-    if (win.window)
-        SDL_DestroyWindow(win.window);
-    win = WindowState();
+    if (video.audio && SDL_GetQueuedAudioSize(video.audio) == 0 &&
+        int(SDL_GetTicks() - video.audioUntil) >= AUDIO_LINGER_MS) {
+        SDL_CloseAudioDevice(video.audio);
+        video.audio = 0;
+    }
+}
+
+// How long the thread may wait for events: until the audio device is due to close.
+static int WaitLimit()
+{
+    if (!video.audio)
+        return -1;
+    int close = int(video.audioUntil + AUDIO_LINGER_MS - SDL_GetTicks()) + 1;
+    return close > 0 ? close : 0;
+}
+
+static void CloseVideo()
+{
+    if (video.audio)
+        SDL_CloseAudioDevice(video.audio);
+    if (video.staging)
+        SDL_FreeSurface(video.staging);
+    if (video.window)
+        SDL_DestroyWindow(video.window);
+    video = VideoState();
+}
+
+// Carries out one request; false for the last one.
+static bool Carry(const Request &request)
+{
+    switch (request.kind) {
+    case REQUEST_MODE: {
+        std::string failure;
+        bool first = !video.window;
+        bool entered = EnterMode(request.a, request.b, &failure);
+        std::lock_guard<std::mutex> hold(exchange.lock);
+        exchange.modeEntered = entered;
+        if (!entered)
+            exchange.failure = failure;
+        // Without its first window the run cannot go on.
+        if (!entered && first)
+            exchange.status = VIDEO_FAILED;
+        break;
+    }
+    case REQUEST_LEAVE:
+        Leave();
+        break;
+    case REQUEST_TITLE:
+        video.title = request.text;
+        if (video.window)
+            SDL_SetWindowTitle(video.window, request.text.c_str());
+        break;
+    case REQUEST_FRAME:
+        TakeFrame();
+        break;
+    case REQUEST_TONE:
+        Tone(request.a, request.b);
+        break;
+    case REQUEST_QUIT:
+        CloseVideo();
+        return false;
+    }
+    return true;
+}
+
+// A window event is the thread's own; input goes to the program.
+static void HandleEvent(const SDL_Event &event)
+{
+    switch (event.type) {
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+            SDL_SetRelativeMouseMode(SDL_TRUE);
+        else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            SDL_SetRelativeMouseMode(SDL_FALSE);
+        else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            Layout();
+        else if (event.window.event != SDL_WINDOWEVENT_CLOSE)
+            video.repaintAll = true;
+        if (event.window.event != SDL_WINDOWEVENT_CLOSE)
+            return;
+        break;
+    case SDL_QUIT:
+    case SDL_KEYDOWN:
+    case SDL_TEXTINPUT:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        break;
+    default:
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> hold(exchange.lock);
+        exchange.input.push_back(event);
+    }
+    WakeProgram();
+}
+
+static void ReadEvents()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        HandleEvent(event);
+    if (video.repaintAll)
+        Present();
+}
+
+// Sleeps until there is a request or an event (or the audio device is due to close).
+// A hidden window has no events to wait for: SDL would poll for them.
+static void WaitForWork()
+{
+    int limit = WaitLimit();
+    {
+        std::unique_lock<std::mutex> hold(exchange.lock);
+        if (!exchange.requests.empty())
+            return;
+        if (!video.shown) {
+            auto ready = [] { return !exchange.requests.empty(); };
+            if (limit < 0)
+                exchange.requested.wait(hold, ready);
+            else
+                exchange.requested.wait_for(hold, std::chrono::milliseconds(limit), ready);
+            return;
+        }
+        exchange.inSdlWait = true;
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, limit))
+        HandleEvent(event);
+    std::lock_guard<std::mutex> hold(exchange.lock);
+    exchange.inSdlWait = false;
+}
+
+static void VideoThread()
+{
+    std::string failure;
+    bool up = StartVideo(&failure);
+    {
+        std::lock_guard<std::mutex> hold(exchange.lock);
+        exchange.failure = failure;
+        exchange.status = up ? VIDEO_UP : VIDEO_FAILED;
+    }
+    WakeProgram();
+    for (bool running = true; running;) {
+        std::deque<Request> batch;
+        {
+            std::lock_guard<std::mutex> hold(exchange.lock);
+            batch.swap(exchange.requests);
+            exchange.wakePosted = false;
+        }
+        bool awaited = false;           // the program waits for one of them
+        for (const Request &request : batch) {
+            // Without video every request is done at once; the program ends at its
+            // next call.
+            running = up ? Carry(request) : request.kind != REQUEST_QUIT;
+            awaited = awaited || (request.kind != REQUEST_FRAME && request.kind != REQUEST_TITLE);
+            std::lock_guard<std::mutex> hold(exchange.lock);
+            exchange.done++;
+        }
+        if (awaited)
+            WakeProgram();
+        if (!running)
+            break;
+        if (up) {
+            ReadEvents();
+            CloseIdleAudio();
+            WaitForWork();
+        } else {
+            std::unique_lock<std::mutex> hold(exchange.lock);
+            exchange.requested.wait(hold, [] { return !exchange.requests.empty(); });
+        }
+    }
 }
 
 #if defined(__SANITIZE_ADDRESS__)

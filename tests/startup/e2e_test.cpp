@@ -129,6 +129,9 @@ struct FailureCase {
     int status;
     std::string err;                    // "DIR" stands for the run's directory
     std::vector<std::pair<std::string, std::string>> env = {};
+    // The window starts beside the program: the mode is on before the display is
+    // found wanting.
+    bool modeFirst = false;
 };
 
 class StartupFailure : public Viewer, public testing::WithParamInterface<FailureCase> {};
@@ -155,7 +158,9 @@ TEST_P(StartupFailure, ReportsAndExits)
     EXPECT_EQ(r.status, c.status) << TraceText(r);
     EXPECT_EQ(r.err, err);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(TraceFindPrefix(r, "mode "), -1) << TraceText(r);
+    if (!c.modeFirst) {
+        EXPECT_EQ(TraceFindPrefix(r, "mode "), -1) << TraceText(r);
+    }
     EXPECT_FALSE(FileExists(dir + "/lumorama.log"));
 }
 
@@ -181,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, StartupFailure, testing::Values(
     FailureCase{"WindowDisplayUnreachable", true, {}, {"backend = window"}, {}, 255,
                 "lumorama: cannot open the window: the display cannot be reached\n",
                 {{"DISPLAY", ":4093"}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""},
-                 {"XDG_RUNTIME_DIR", "/tmp"}}}),
+                 {"XDG_RUNTIME_DIR", "/tmp"}},
+                true}),
     [](const testing::TestParamInfo<FailureCase> &info) { return info.param.name; });
 
 TEST_F(Viewer, UndecodableFirstFileIsLeftOut)
