@@ -921,6 +921,9 @@ static void VideoThread()
             exchange.requested.wait(hold, [] { return !exchange.requests.empty(); });
         }
     }
+    // SDL keeps an error buffer for every thread that calls it; this thread is not one
+    // of SDL's own, so its buffer goes here.
+    SDL_TLSCleanup();
 }
 
 #if defined(__SANITIZE_ADDRESS__)
