@@ -65,7 +65,11 @@ int main(int argc, char **argv)
     }
     double changed = -1, first = -1;
     int status = 1;
+    const char *gapText = std::getenv("GRAB_GAP_US");
+    useconds_t gap = gapText ? useconds_t(std::atoi(gapText)) : 0;
     while (Millis(start) < timeout) {
+        if (gap)
+            usleep(gap);
         XShmGetImage(display, root, image, 0, 0, AllPlanes);
         double now = Millis(start);
         if (std::memcmp(last.data(), image->data, bytes) != 0) {

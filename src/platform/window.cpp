@@ -58,6 +58,7 @@ struct Exchange {
     std::condition_variable requested;  // wakes the window thread while it is hidden
     std::deque<Request> requests;
     unsigned long posted = 0, done = 0; // requests posted and carried out, in order
+    unsigned long awaited = 0;          // the request the program waits for
     bool modeEntered = false;           // the outcome of the last mode request
     std::vector<uint8_t> frame;         // the latest framebuffer handed over
     uint8_t framePalette[768] = {};
@@ -87,6 +88,7 @@ struct WindowState {
     long lastChange = 0;
     long lastPresent = 0;
     bool swallowText = false;           // the key went in as a pair; drop its text
+    unsigned long lastFrame = 0;        // the request of the frame handed over last
 };
 
 static WindowState win;
@@ -188,6 +190,7 @@ static void WaitDone(unsigned long serial)
             std::lock_guard<std::mutex> hold(exchange.lock);
             if (exchange.done >= serial)
                 return;
+            exchange.awaited = serial;
         }
         CheckVideo();
         pollfd p = {exchange.wakeFd, POLLIN, 0};
@@ -220,12 +223,13 @@ static bool StartThread()
     return true;
 }
 
-// The copy of the framebuffer the window thread presents next.
-static void PostFrame()
+// The copy of the framebuffer the window thread presents next; returns the request's
+// number, 0 when there is no frame of the mode.
+static unsigned long PostFrame()
 {
     const uint8_t *pixels = GraphicsPixels(), *palette = GraphicsPalette();
     if (!pixels || !palette || getmaxx() + 1 != win.width || getmaxy() + 1 != win.height)
-        return;
+        return 0;
     {
         std::lock_guard<std::mutex> hold(exchange.lock);
         exchange.frame.assign(pixels, pixels + size_t(win.width) * win.height);
@@ -234,10 +238,12 @@ static void PostFrame()
         exchange.frameHeight = win.height;
         exchange.framePending = true;
     }
-    Post(REQUEST_FRAME);
+    unsigned long serial = Post(REQUEST_FRAME);
+    win.lastFrame = serial;
     win.presented = true;
     win.dirty = false;
     win.lastPresent = Millis();
+    return serial;
 }
 
 bool WindowEnterMode(int width, int height)
@@ -417,11 +423,13 @@ void WindowTone(int hz, int ms)
     CheckVideo();
     if (!win.started)
         return;
-    // What was drawn before the tone is on the screen when the tone starts; the
-    // mode's first picture does not wait for its frame.
-    if (PresentDue() || (win.dirty && WindowOpen() && !win.presented))
+    // What was drawn before the tone is on the screen when the tone starts, without
+    // waiting for its frame, and the pause that follows begins once it is. The tone
+    // itself goes on its way: the audio device may still be opening.
+    if (win.dirty && WindowOpen())
         PostFrame();
-    WaitDone(Post(REQUEST_TONE, hz, ms));
+    Post(REQUEST_TONE, hz, ms);
+    WaitDone(win.lastFrame);
 }
 
 // At the exit: the window thread closes the window and the audio device and ends.
@@ -438,7 +446,7 @@ void WindowShutdown()
     win = WindowState();
     std::lock_guard<std::mutex> hold(exchange.lock);
     exchange.requests.clear();
-    exchange.posted = exchange.done = 0;
+    exchange.posted = exchange.done = exchange.awaited = 0;
     exchange.modeEntered = false;
     exchange.frame.clear();
     exchange.framePending = false;
@@ -899,17 +907,18 @@ static void VideoThread()
             batch.swap(exchange.requests);
             exchange.wakePosted = false;
         }
-        bool awaited = false;           // the program waits for one of them
         for (const Request &request : batch) {
             // Without video every request is done at once; the program ends at its
             // next call.
             running = up ? Carry(request) : request.kind != REQUEST_QUIT;
-            awaited = awaited || (request.kind != REQUEST_FRAME && request.kind != REQUEST_TITLE);
-            std::lock_guard<std::mutex> hold(exchange.lock);
-            exchange.done++;
+            bool awaited;
+            {
+                std::lock_guard<std::mutex> hold(exchange.lock);
+                awaited = ++exchange.done == exchange.awaited;
+            }
+            if (awaited)
+                WakeProgram();
         }
-        if (awaited)
-            WakeProgram();
         if (!running)
             break;
         if (up) {
