@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/compose.h"
 #include "platform/driver.h"
 #include "platform/platform.h"
 
@@ -126,6 +127,8 @@ static int RunOneShell(const std::string &path)
     int report[2];
     if (path.empty() || pipe2(report, O_CLOEXEC) != 0)
         return -1;
+    // Made before the fork: the child of a program with threads does little but exec.
+    std::vector<char *> environment = ChildEnvironment();
     pid_t child = fork();
     if (child < 0) {
         close(report[0]);
@@ -136,7 +139,7 @@ static int RunOneShell(const std::string &path)
         signal(SIGINT, SIG_DFL);
         signal(SIGQUIT, SIG_DFL);
         const char *argv[] = {path.c_str(), nullptr};
-        execv(path.c_str(), const_cast<char *const *>(argv));
+        execve(path.c_str(), const_cast<char *const *>(argv), environment.data());
         int error = errno;
         ssize_t ignored = write(report[1], &error, sizeof error);
         (void)ignored;

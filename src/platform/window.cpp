@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/compose.h"
 #include "platform/driver.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
@@ -211,6 +212,7 @@ static bool StartThread()
     if (exchange.wakeFd < 0)
         return false;
     exchange.status = VIDEO_STARTING;
+    UseOwnComposeTable();               // while this is the only thread
     // The signals are the program's thread's to take: its waits end for them.
     sigset_t blocked, previous;
     sigemptyset(&blocked);
@@ -442,6 +444,7 @@ void WindowShutdown()
         Post(REQUEST_QUIT);
         win.thread.join();
         close(exchange.wakeFd);
+        ResetComposeTable();
     }
     win = WindowState();
     std::lock_guard<std::mutex> hold(exchange.lock);

@@ -251,6 +251,11 @@ TEST_F(WindowDriver, ShowsTheHeadlessPictureAtTheLargestScaleAndTakesKeys)
     ASSERT_EQ(small.width, 320);
     ASSERT_EQ(large.width, 1024);
 
+    // A UTF-8 locale: the window types through the program's own compose table.
+    setenv("LANG", "C.UTF-8", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    unsetenv("XCOMPOSEFILE");
     ShowInWindow("1280x1024x24", {"0", "4"});
     EXPECT_EQ(ReadLine(window), "ready 320 200");
     id = FindXWindow("Lumorama");
@@ -275,6 +280,10 @@ TEST_F(WindowDriver, ShowsTheHeadlessPictureAtTheLargestScaleAndTakesKeys)
     Capture("xdotool windowfocus --sync " + id + " key shift+a F1 ctrl+s alt+x Return");
     for (const char *expected : {"key 65 30", "key 0 59", "key 19 31", "key 0 45", "key 13 28"})
         EXPECT_EQ(ReadLine(window), expected);
+    // Dead keys compose: an acute accent and e type é (Latin-1 233), a tilde and a space ~.
+    Capture("xdotool key dead_acute e dead_tilde space");
+    EXPECT_EQ(ReadLine(window), "key 233 0");
+    EXPECT_EQ(ReadLine(window), "key 126 41");
     // Drawing that polls for no input shows while it goes on.
     Capture("xdotool key b");
     EXPECT_EQ(ReadLine(window), "key 98 48");
