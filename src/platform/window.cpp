@@ -14,7 +14,6 @@
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <SDL2/SDL.h>
 
 #include <atomic>
 #include <chrono>
@@ -31,6 +30,7 @@
 #include "platform/compose.h"
 #include "platform/driver.h"
 #include "platform/graphics.h"
+#include "platform/sdl.h"
 #include "platform/platform.h"
 
 // 17 ms a frame: at most 60 presents a second. An audio device that has played
@@ -177,7 +177,7 @@ static unsigned long Post(RequestKind kind, int a = 0, int b = 0, const char *te
         // waking a thread that waits for events.
         SDL_Event event = {};
         event.type = SDL_USEREVENT;
-        SDL_PushEvent(&event);
+        sdl.SDL_PushEvent(&event);
     }
     return serial;
 }
@@ -495,9 +495,11 @@ static bool InvisibleDriver(const char *name)
 
 static bool StartVideo(std::string *failure)
 {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        *failure = SDL_GetError();
+    if (!OpenSdl(failure))
+        return false;
+    sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *failure = sdl.SDL_GetError();
         return false;
     }
     // On X11 the window's surface as it is (a shared-memory image), not one that SDL
@@ -505,14 +507,14 @@ static bool StartVideo(std::string *failure)
     // texture upload at every present, and without a GPU the GL is a software
     // rasteriser. Other video drivers keep SDL's choice, as some have no surface of
     // their own.
-    const char *name = SDL_GetCurrentVideoDriver();
+    const char *name = sdl.SDL_GetCurrentVideoDriver();
     if (!Set("SDL_VIDEODRIVER") && InvisibleDriver(name)) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl.SDL_QuitSubSystem(SDL_INIT_VIDEO);
         *failure = "the display cannot be reached";
         return false;
     }
     if (name && std::strcmp(name, "x11") == 0)
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     return true;
 }
 
@@ -520,14 +522,14 @@ static bool StartVideo(std::string *failure)
 // desktop's usable area.
 static int ScaleToFit(int width, int height)
 {
-    int display = video.window ? SDL_GetWindowDisplayIndex(video.window) : 0;
+    int display = video.window ? sdl.SDL_GetWindowDisplayIndex(video.window) : 0;
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(display > 0 ? display : 0, &usable) != 0)
+    if (sdl.SDL_GetDisplayUsableBounds(display > 0 ? display : 0, &usable) != 0)
         return 1;
     int top = DECORATION_TOP, left = DECORATION_EDGE, bottom = DECORATION_EDGE,
         right = DECORATION_EDGE;
     int t = 0, l = 0, b = 0, r = 0;
-    if (video.window && SDL_GetWindowBordersSize(video.window, &t, &l, &b, &r) == 0 &&
+    if (video.window && sdl.SDL_GetWindowBordersSize(video.window, &t, &l, &b, &r) == 0 &&
         t + l + b + r > 0) {
         top = t, left = l, bottom = b, right = r;
     }
@@ -540,7 +542,7 @@ static int ScaleToFit(int width, int height)
 static void Layout()
 {
     int w = 0, h = 0;
-    SDL_GetWindowSize(video.window, &w, &h);
+    sdl.SDL_GetWindowSize(video.window, &w, &h);
     int across = w / video.width, down = h / video.height;
     video.scale = across < down ? across : down;
     if (video.scale < 1)
@@ -557,11 +559,11 @@ static bool EnterMode(int width, int height, std::string *failure)
     bool created = false;
     if (!video.window) {
         created = true;
-        video.window = SDL_CreateWindow(video.title.c_str(), SDL_WINDOWPOS_CENTERED,
+        video.window = sdl.SDL_CreateWindow(video.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                         SDL_WINDOWPOS_CENTERED, width * scale, height * scale,
                                         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
         if (!video.window) {
-            *failure = SDL_GetError();
+            *failure = sdl.SDL_GetError();
             return false;
         }
     }
@@ -569,18 +571,18 @@ static bool EnterMode(int width, int height, std::string *failure)
     video.height = height;
     video.shownPixels.assign(size_t(width) * height, 0);
     video.haveFrame = false;
-    SDL_SetWindowMinimumSize(video.window, width, height);
+    sdl.SDL_SetWindowMinimumSize(video.window, width, height);
     // A new window has its size and place already; asking again would wait for the
     // window manager's answer.
     int w = 0, h = 0;
-    SDL_GetWindowSize(video.window, &w, &h);
+    sdl.SDL_GetWindowSize(video.window, &w, &h);
     if (!created && (w != width * scale || h != height * scale)) {
-        SDL_SetWindowSize(video.window, width * scale, height * scale);
-        SDL_SetWindowPosition(video.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        sdl.SDL_SetWindowSize(video.window, width * scale, height * scale);
+        sdl.SDL_SetWindowPosition(video.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
-    SDL_ShowWindow(video.window);
-    SDL_RaiseWindow(video.window);
-    SDL_StartTextInput();
+    sdl.SDL_ShowWindow(video.window);
+    sdl.SDL_RaiseWindow(video.window);
+    sdl.SDL_StartTextInput();
     video.shown = true;
     Layout();
     return true;
@@ -590,10 +592,10 @@ static void Leave()
 {
     if (!video.window)
         return;
-    SDL_SetRelativeMouseMode(SDL_FALSE);
-    SDL_StopTextInput();
-    SDL_HideWindow(video.window);
-    SDL_PumpEvents();
+    sdl.SDL_SetRelativeMouseMode(SDL_FALSE);
+    sdl.SDL_StopTextInput();
+    sdl.SDL_HideWindow(video.window);
+    sdl.SDL_PumpEvents();
     video.shown = false;
 }
 
@@ -625,15 +627,15 @@ static void Populate(SDL_Surface *surface)
 static SDL_Surface *DrawingSurface()
 {
     if (!video.surface) {
-        video.surface = SDL_GetWindowSurface(video.window);
+        video.surface = sdl.SDL_GetWindowSurface(video.window);
         if (!video.surface)
             return nullptr;
         Populate(video.surface);
         if (video.staging)
-            SDL_FreeSurface(video.staging);
+            sdl.SDL_FreeSurface(video.staging);
         video.staging = nullptr;
         if (video.surface->format->BytesPerPixel != 4)
-            video.staging = SDL_CreateRGBSurfaceWithFormat(0, video.surface->w, video.surface->h,
+            video.staging = sdl.SDL_CreateRGBSurfaceWithFormat(0, video.surface->w, video.surface->h,
                                                            32, SDL_PIXELFORMAT_XRGB8888);
     }
     return video.staging ? video.staging : video.surface;
@@ -647,10 +649,10 @@ static void FillMargins(SDL_Surface *target)
                            {0, video.top + h, target->w, target->h - video.top - h},
                            {0, video.top, video.left, h},
                            {video.left + w, video.top, target->w - video.left - w, h}};
-    Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
+    Uint32 black = sdl.SDL_MapRGB(target->format, 0, 0, 0);
     for (const SDL_Rect &margin : margins)
         if (margin.w > 0 && margin.h > 0)
-            SDL_FillRect(target, &margin, black);
+            sdl.SDL_FillRect(target, &margin, black);
 }
 
 // The latest frame on the screen: the rows that changed since the last present, or all
@@ -666,12 +668,12 @@ static void Present()
     Uint32 colours[256];
     for (int i = 0; i < 256; i++) {
         Uint8 r = palette[3 * i] & 63, g = palette[3 * i + 1] & 63, b = palette[3 * i + 2] & 63;
-        colours[i] = SDL_MapRGB(target->format, Uint8(r * 255 / 63), Uint8(g * 255 / 63),
+        colours[i] = sdl.SDL_MapRGB(target->format, Uint8(r * 255 / 63), Uint8(g * 255 / 63),
                                 Uint8(b * 255 / 63));
     }
     // A palette change recolours the whole screen at once, as on the card.
     bool all = video.repaintAll || std::memcmp(video.shownPalette, palette, 768) != 0;
-    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
+    if (SDL_MUSTLOCK(target) && sdl.SDL_LockSurface(target) != 0)
         return;
     if (video.repaintAll)
         FillMargins(target);
@@ -687,16 +689,16 @@ static void Present()
         lastRow = y;
     }
     if (SDL_MUSTLOCK(target))
-        SDL_UnlockSurface(target);
+        sdl.SDL_UnlockSurface(target);
     std::memcpy(video.shownPalette, palette, 768);
     SDL_Rect band = {0, video.top + firstRow * video.scale, target->w,
                      (lastRow - firstRow + 1) * video.scale};
     if (video.repaintAll)
         band = {0, 0, target->w, target->h};
     if (video.staging)
-        SDL_BlitSurface(video.staging, &band, video.surface, &band);
+        sdl.SDL_UpperBlit(video.staging, &band, video.surface, &band);
     if (lastRow >= 0 || video.repaintAll)
-        SDL_UpdateWindowSurfaceRects(video.window, &band, 1);
+        sdl.SDL_UpdateWindowSurfaceRects(video.window, &band, 1);
     video.repaintAll = false;
 }
 
@@ -732,8 +734,8 @@ static bool OpenAudio()
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = 512;
-    if (SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
-        video.audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (sdl.SDL_WasInit(SDL_INIT_AUDIO) || sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+        video.audio = sdl.SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (savedStderr >= 0 && quiet >= 0)
         dup2(savedStderr, 2);
     if (quiet >= 0)
@@ -742,7 +744,7 @@ static bool OpenAudio()
         close(savedStderr);
     video.audioFailed = video.audio == 0;
     if (video.audio)
-        SDL_PauseAudioDevice(video.audio, 0);
+        sdl.SDL_PauseAudioDevice(video.audio, 0);
     return video.audio != 0;
 }
 
@@ -753,16 +755,16 @@ static void Tone(int hz, int ms)
     std::vector<Sint16> wave(size_t(AUDIO_RATE) * ms / 1000);
     for (size_t i = 0; i < wave.size(); i++)
         wave[i] = (i * 2 * hz / AUDIO_RATE) % 2 ? TONE_VOLUME : -TONE_VOLUME;
-    SDL_QueueAudio(video.audio, wave.data(), Uint32(wave.size() * sizeof(Sint16)));
-    video.audioUntil = SDL_GetTicks() + Uint32(ms);
+    sdl.SDL_QueueAudio(video.audio, wave.data(), Uint32(wave.size() * sizeof(Sint16)));
+    video.audioUntil = sdl.SDL_GetTicks() + Uint32(ms);
 }
 
 // The device goes once its last tone has played and a while has passed without one.
 static void CloseIdleAudio()
 {
-    if (video.audio && SDL_GetQueuedAudioSize(video.audio) == 0 &&
-        int(SDL_GetTicks() - video.audioUntil) >= AUDIO_LINGER_MS) {
-        SDL_CloseAudioDevice(video.audio);
+    if (video.audio && sdl.SDL_GetQueuedAudioSize(video.audio) == 0 &&
+        int(sdl.SDL_GetTicks() - video.audioUntil) >= AUDIO_LINGER_MS) {
+        sdl.SDL_CloseAudioDevice(video.audio);
         video.audio = 0;
     }
 }
@@ -772,18 +774,18 @@ static int WaitLimit()
 {
     if (!video.audio)
         return -1;
-    int close = int(video.audioUntil + AUDIO_LINGER_MS - SDL_GetTicks()) + 1;
+    int close = int(video.audioUntil + AUDIO_LINGER_MS - sdl.SDL_GetTicks()) + 1;
     return close > 0 ? close : 0;
 }
 
 static void CloseVideo()
 {
     if (video.audio)
-        SDL_CloseAudioDevice(video.audio);
+        sdl.SDL_CloseAudioDevice(video.audio);
     if (video.staging)
-        SDL_FreeSurface(video.staging);
+        sdl.SDL_FreeSurface(video.staging);
     if (video.window)
-        SDL_DestroyWindow(video.window);
+        sdl.SDL_DestroyWindow(video.window);
     video = VideoState();
 }
 
@@ -810,7 +812,7 @@ static bool Carry(const Request &request)
     case REQUEST_TITLE:
         video.title = request.text;
         if (video.window)
-            SDL_SetWindowTitle(video.window, request.text.c_str());
+            sdl.SDL_SetWindowTitle(video.window, request.text.c_str());
         break;
     case REQUEST_FRAME:
         TakeFrame();
@@ -831,9 +833,9 @@ static void HandleEvent(const SDL_Event &event)
     switch (event.type) {
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
-            SDL_SetRelativeMouseMode(SDL_TRUE);
+            sdl.SDL_SetRelativeMouseMode(SDL_TRUE);
         else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-            SDL_SetRelativeMouseMode(SDL_FALSE);
+            sdl.SDL_SetRelativeMouseMode(SDL_FALSE);
         else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             Layout();
         else if (event.window.event != SDL_WINDOWEVENT_CLOSE)
@@ -861,7 +863,7 @@ static void HandleEvent(const SDL_Event &event)
 static void ReadEvents()
 {
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (sdl.SDL_PollEvent(&event))
         HandleEvent(event);
     if (video.repaintAll)
         Present();
@@ -887,7 +889,7 @@ static void WaitForWork()
         exchange.inSdlWait = true;
     }
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, limit))
+    if (sdl.SDL_WaitEventTimeout(&event, limit))
         HandleEvent(event);
     std::lock_guard<std::mutex> hold(exchange.lock);
     exchange.inSdlWait = false;
@@ -935,7 +937,7 @@ static void VideoThread()
     }
     // SDL keeps an error buffer for every thread that calls it; this thread is not one
     // of SDL's own, so its buffer goes here.
-    SDL_TLSCleanup();
+    sdl.SDL_TLSCleanup();
 }
 
 #if defined(__SANITIZE_ADDRESS__)
