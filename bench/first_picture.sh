@@ -7,6 +7,7 @@
 # last change and of the first.
 #
 #   bench/first_picture.sh [BUILD_DIR] [RUNS]      default: build, 7
+#   GRAB_GAP_US=1000 bench/first_picture.sh ...     a pause between the grabs
 #
 # Prints every run's times, then the median of each program on each file and its ratio
 # to feh's. Lumorama's final picture comes after pauses the viewer is made to take: the

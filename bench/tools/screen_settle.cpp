@@ -6,7 +6,9 @@
 //   screen_settle SETTLE_MS TIMEOUT_MS COMMAND [ARG ...]
 //
 // Prints "LAST FIRST": the times in milliseconds of the last change and of the first,
-// or "timeout" (status 1) when the screen never settled.
+// or "timeout" (status 1) when the screen never settled. GRAB_GAP_US in the environment
+// puts a pause between grabs: back to back, the grabs keep the X server busy and every
+// client's requests wait behind them.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
