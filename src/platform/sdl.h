@@ -12,6 +12,7 @@
     X(SDL_CreateRGBSurfaceWithFormat) \
     X(SDL_CreateWindow) \
     X(SDL_DestroyWindow) \
+    X(SDL_DisableScreenSaver) \
     X(SDL_FillRect) \
     X(SDL_FreeSurface) \
     X(SDL_GetCurrentVideoDriver) \

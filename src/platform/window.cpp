@@ -474,6 +474,7 @@ struct VideoState {
     std::vector<uint8_t> frame;         // the latest frame taken over
     uint8_t palette[768] = {};
     bool haveFrame = false;
+    bool saverLater = false;            // the screen saver is still to be kept off
     std::vector<uint8_t> shownPixels;   // the framebuffer as last presented
     uint8_t shownPalette[768] = {};
     bool repaintAll = true;
@@ -498,6 +499,12 @@ static bool StartVideo(std::string *failure)
     if (!OpenSdl(failure))
         return false;
     sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // SDL keeps the screen saver off while its video runs, asking the desktop over
+    // D-Bus and waiting for the answer; that waits until the first picture is shown.
+    // A choice of the user's in the environment stands.
+    video.saverLater = !std::getenv("SDL_VIDEO_ALLOW_SCREENSAVER");
+    if (video.saverLater)
+        sdl.SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *failure = sdl.SDL_GetError();
         return false;
@@ -927,6 +934,10 @@ static void VideoThread()
         if (!running)
             break;
         if (up) {
+            if (video.saverLater && video.haveFrame) {
+                video.saverLater = false;
+                sdl.SDL_DisableScreenSaver();
+            }
             ReadEvents();
             CloseIdleAudio();
             WaitForWork();
