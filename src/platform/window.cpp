@@ -83,7 +83,6 @@ struct WindowState {
     bool failureShown = false;
     bool entered = false;               // a mode is on, not left
     int width = 0, height = 0;
-    bool presented = false;             // a frame went over since the mode
     bool dirty = false;
     long drawingSince = 0;              // the start of the drawing that goes on now
     long lastChange = 0;
@@ -242,7 +241,6 @@ static unsigned long PostFrame()
     }
     unsigned long serial = Post(REQUEST_FRAME);
     win.lastFrame = serial;
-    win.presented = true;
     win.dirty = false;
     win.lastPresent = Millis();
     return serial;
@@ -279,7 +277,6 @@ bool WindowEnterMode(int width, int height)
     win.entered = true;
     // The first present comes a frame later, or at the first tone, with what was drawn
     // by then: the mode's black alone is not worth a whole frame's transfer.
-    win.presented = false;
     win.dirty = false;
     win.lastPresent = Millis();
     return true;

@@ -112,6 +112,19 @@ TEST_F(Viewer, OptionWinsOverResolAndResolLimitsTheSwitches)
     EXPECT_EQ(TraceCount(r, "mode 0 320x200"), 1) << TraceText(r);
 }
 
+// SDL and the libraries it brings are loaded only when a window starts: a headless run
+// starts without them.
+TEST_F(Viewer, AHeadlessRunLoadsNoWindowLibraries)
+{
+    RunOptions options;
+    options.env = {{"LD_DEBUG", "files"}};
+    RunResult r = Run({"-ns", SharedGif("hat.gif")}, EXIT_KEYS, options);
+    EXPECT_EQ(r.status, 0) << TraceText(r);
+    EXPECT_NE(r.err.find("libgif"), std::string::npos);   // the loader's report is there
+    EXPECT_EQ(r.err.find("libSDL2"), std::string::npos);
+    EXPECT_EQ(r.err.find("libX11"), std::string::npos);
+}
+
 TEST_F(Viewer, UnsupportedSwitchKeepsTheMode)
 {
     RunOptions options;
