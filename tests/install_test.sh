@@ -21,6 +21,11 @@ for file in bin/lumorama lib/lumorama/lumorama lib/lumorama/SVGA256.BGI \
     [ -e "$prefix/$file" ] || fail "$file was not installed"
 done
 [ -x "$prefix/bin/lumorama" ] || fail "bin/lumorama cannot be run"
+# The window's compose table goes beside the program wherever the build made one.
+if [ -e "$build/lumorama.compose" ]; then
+    cmp -s "$build/lumorama.compose" "$home/lumorama.compose" ||
+        fail "lumorama.compose was not installed beside the program"
+fi
 
 # The installed driver is the window's; the settings beside the program choose a
 # headless one for this run.
