@@ -4,6 +4,7 @@
 // before the program starts.
 #pragma once
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 
 #include <string>
 
@@ -24,6 +25,7 @@
     X(SDL_GetWindowDisplayIndex) \
     X(SDL_GetWindowSize) \
     X(SDL_GetWindowSurface) \
+    X(SDL_GetWindowWMInfo) \
     X(SDL_HideWindow) \
     X(SDL_InitSubSystem) \
     X(SDL_LockSurface) \

@@ -17,7 +17,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,12 +50,14 @@ struct Request {
 };
 
 enum VideoStatus { VIDEO_STARTING, VIDEO_UP, VIDEO_FAILED };
+// The window thread sleeps in poll on its eventfd and the X connection (on X11), or in
+// SDL_WaitEventTimeout (on other video drivers), where a pushed event wakes it.
+enum ThreadWait { WAIT_NONE, WAIT_POLL, WAIT_SDL };
 
 // Everything here is under lock, but status, which the program's thread reads at every
 // drawing call.
 struct Exchange {
     std::mutex lock;
-    std::condition_variable requested;  // wakes the window thread while it is hidden
     std::deque<Request> requests;
     unsigned long posted = 0, done = 0; // requests posted and carried out, in order
     unsigned long awaited = 0;          // the request the program waits for
@@ -68,9 +69,10 @@ struct Exchange {
     std::vector<SDL_Event> input;       // keys, text, mouse, close: for the program
     std::atomic<int> status{VIDEO_STARTING};
     std::string failure;
-    bool inSdlWait = false;             // the window thread waits in SDL_WaitEventTimeout
+    ThreadWait threadWaits = WAIT_NONE; // how the window thread waits now
     bool wakePosted = false;
     int wakeFd = -1;                    // readable: input, requests done or a failure
+    int threadWakeFd = -1;              // readable: a request for the window thread
 };
 
 static Exchange exchange;
@@ -161,17 +163,22 @@ static unsigned long Post(RequestKind kind, int a = 0, int b = 0, const char *te
     request.a = a;
     request.b = b;
     request.text = text;
-    bool wake;
+    ThreadWait wake = WAIT_NONE;
     unsigned long serial;
     {
         std::lock_guard<std::mutex> hold(exchange.lock);
         exchange.requests.push_back(std::move(request));
         serial = ++exchange.posted;
-        wake = exchange.inSdlWait && !exchange.wakePosted;
-        exchange.wakePosted = exchange.wakePosted || wake;
+        if (!exchange.wakePosted)
+            wake = exchange.threadWaits;
+        exchange.wakePosted = exchange.wakePosted || wake != WAIT_NONE;
     }
-    exchange.requested.notify_one();
-    if (wake) {
+    if (wake == WAIT_POLL) {
+        uint64_t one = 1;
+        if (write(exchange.threadWakeFd, &one, sizeof one) < 0) {
+            // Full: the thread has wake-ups enough waiting.
+        }
+    } else if (wake == WAIT_SDL) {
         // SDL_PushEvent is the one SDL call made from this thread: it is meant for
         // waking a thread that waits for events.
         SDL_Event event = {};
@@ -208,8 +215,17 @@ static void VideoThread();
 static bool StartThread()
 {
     exchange.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (exchange.wakeFd < 0)
+    exchange.threadWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (exchange.wakeFd < 0 || exchange.threadWakeFd < 0) {
+        int error = errno;
+        if (exchange.wakeFd >= 0)
+            close(exchange.wakeFd);
+        if (exchange.threadWakeFd >= 0)
+            close(exchange.threadWakeFd);
+        exchange.wakeFd = exchange.threadWakeFd = -1;
+        errno = error;
         return false;
+    }
     exchange.status = VIDEO_STARTING;
     UseOwnComposeTable();               // while this is the only thread
     // The signals are the program's thread's to take: its waits end for them.
@@ -441,6 +457,7 @@ void WindowShutdown()
         Post(REQUEST_QUIT);
         win.thread.join();
         close(exchange.wakeFd);
+        close(exchange.threadWakeFd);
         ResetComposeTable();
     }
     win = WindowState();
@@ -453,8 +470,9 @@ void WindowShutdown()
     exchange.input.clear();
     exchange.status = VIDEO_STARTING;
     exchange.failure.clear();
-    exchange.inSdlWait = exchange.wakePosted = false;
-    exchange.wakeFd = -1;
+    exchange.threadWaits = WAIT_NONE;
+    exchange.wakePosted = false;
+    exchange.wakeFd = exchange.threadWakeFd = -1;
 }
 
 // --- The window thread's side ---
@@ -472,6 +490,7 @@ struct VideoState {
     uint8_t palette[768] = {};
     bool haveFrame = false;
     bool saverLater = false;            // the screen saver is still to be kept off
+    int xfd = -1;                       // the X connection, on X11
     std::vector<uint8_t> shownPixels;   // the framebuffer as last presented
     uint8_t shownPalette[768] = {};
     bool repaintAll = true;
@@ -570,6 +589,10 @@ static bool EnterMode(int width, int height, std::string *failure)
             *failure = sdl.SDL_GetError();
             return false;
         }
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (sdl.SDL_GetWindowWMInfo(video.window, &info) && info.subsystem == SDL_SYSWM_X11)
+            video.xfd = ConnectionNumber(info.info.x11.display);
     }
     video.width = width;
     video.height = height;
@@ -874,29 +897,34 @@ static void ReadEvents()
 }
 
 // Sleeps until there is a request or an event (or the audio device is due to close).
-// A hidden window has no events to wait for: SDL would poll for them.
-static void WaitForWork()
+// On X11 the thread polls the X connection itself, beside its eventfd: a request then
+// wakes it without a round trip through the X server. Xlib holds no events the poll
+// would miss, as ReadEvents has just taken them all. A hidden window has no events to
+// wait for.
+static void WaitForWork(int limit)
 {
-    int limit = WaitLimit();
+    ThreadWait how = video.shown && video.xfd < 0 ? WAIT_SDL : WAIT_POLL;
     {
-        std::unique_lock<std::mutex> hold(exchange.lock);
+        std::lock_guard<std::mutex> hold(exchange.lock);
         if (!exchange.requests.empty())
             return;
-        if (!video.shown) {
-            auto ready = [] { return !exchange.requests.empty(); };
-            if (limit < 0)
-                exchange.requested.wait(hold, ready);
-            else
-                exchange.requested.wait_for(hold, std::chrono::milliseconds(limit), ready);
-            return;
-        }
-        exchange.inSdlWait = true;
+        exchange.threadWaits = how;
     }
-    SDL_Event event;
-    if (sdl.SDL_WaitEventTimeout(&event, limit))
-        HandleEvent(event);
+    if (how == WAIT_SDL) {
+        SDL_Event event;
+        if (sdl.SDL_WaitEventTimeout(&event, limit))
+            HandleEvent(event);
+    } else {
+        pollfd fds[2] = {{exchange.threadWakeFd, POLLIN, 0}, {video.xfd, POLLIN, 0}};
+        if (poll(fds, video.shown ? 2 : 1, limit) > 0 && fds[0].revents) {
+            uint64_t count;
+            if (read(exchange.threadWakeFd, &count, sizeof count) < 0) {
+                // Nothing to clear.
+            }
+        }
+    }
     std::lock_guard<std::mutex> hold(exchange.lock);
-    exchange.inSdlWait = false;
+    exchange.threadWaits = WAIT_NONE;
 }
 
 static void VideoThread()
@@ -937,10 +965,9 @@ static void VideoThread()
             }
             ReadEvents();
             CloseIdleAudio();
-            WaitForWork();
+            WaitForWork(WaitLimit());
         } else {
-            std::unique_lock<std::mutex> hold(exchange.lock);
-            exchange.requested.wait(hold, [] { return !exchange.requests.empty(); });
+            WaitForWork(-1);
         }
     }
     // SDL keeps an error buffer for every thread that calls it; this thread is not one
