@@ -971,8 +971,9 @@ static void VideoThread()
         }
     }
     // SDL keeps an error buffer for every thread that calls it; this thread is not one
-    // of SDL's own, so its buffer goes here.
-    sdl.SDL_TLSCleanup();
+    // of SDL's own, so its buffer goes here (when SDL could be loaded at all).
+    if (sdl.SDL_TLSCleanup)
+        sdl.SDL_TLSCleanup();
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -161,6 +161,12 @@ TEST_P(StartupFailure, ReportsAndExits)
     for (std::string &line : options.configLines)
         for (size_t at; (at = line.find("DIR")) != std::string::npos;)
             line.replace(at, 3, dir);
+    for (auto &[name, value] : options.env)
+        for (size_t at; (at = value.find("DIR")) != std::string::npos;)
+            value.replace(at, 3, dir);
+    // Where SDL is looked for first, a file that is no library.
+    mkdir((dir + "/lib").c_str(), 0700);
+    WriteFile(dir + "/lib/libSDL2-2.0.so.0", "");
     std::vector<std::string> args = c.args;
     args.push_back(SharedGif("hat.gif"));
     std::string err = c.err;
@@ -200,7 +206,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, StartupFailure, testing::Values(
                 "lumorama: cannot open the window: the display cannot be reached\n",
                 {{"DISPLAY", ":4093"}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""},
                  {"XDG_RUNTIME_DIR", "/tmp"}},
-                true}),
+                true},
+    // SDL cannot be loaded: the window cannot start, and nothing is left behind.
+    FailureCase{"WindowWithoutSdl", true, {}, {"backend = window"}, {}, 255,
+                "lumorama: cannot open the window: cannot load SDL: "
+                "DIR/lib/libSDL2-2.0.so.0: file too short\n",
+                {{"DISPLAY", ":4093"}, {"LD_LIBRARY_PATH", "DIR/lib"}}, true}),
     [](const testing::TestParamInfo<FailureCase> &info) { return info.param.name; });
 
 TEST_F(Viewer, UndecodableFirstFileIsLeftOut)
