@@ -127,12 +127,26 @@ static bool DisplayToOpen()
     return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("SDL_VIDEODRIVER");
 }
 
-static void WakeProgram()
+// An eventfd: Signal makes it readable (a full counter has wake-ups enough waiting),
+// Wait sleeps until it is or ms pass (-1: no limit, a signal ends it too) and clears it.
+static void Signal(int fd)
 {
     uint64_t one = 1;
-    if (write(exchange.wakeFd, &one, sizeof one) < 0) {
-        // The counter is full: the program's thread has wake-ups enough waiting.
+    if (write(fd, &one, sizeof one) < 0) {
     }
+}
+
+static void Wait(int fd, int ms)
+{
+    pollfd p = {fd, POLLIN, 0};
+    uint64_t count;
+    if (poll(&p, 1, ms) > 0 && read(fd, &count, sizeof count) < 0) {
+    }
+}
+
+static void WakeProgram()
+{
+    Signal(exchange.wakeFd);
 }
 
 // The window could not be made after all (SDL found no display it can show): the run
@@ -174,10 +188,7 @@ static unsigned long Post(RequestKind kind, int a = 0, int b = 0, const char *te
         exchange.wakePosted = exchange.wakePosted || wake != WAIT_NONE;
     }
     if (wake == WAIT_POLL) {
-        uint64_t one = 1;
-        if (write(exchange.threadWakeFd, &one, sizeof one) < 0) {
-            // Full: the thread has wake-ups enough waiting.
-        }
+        Signal(exchange.threadWakeFd);
     } else if (wake == WAIT_SDL) {
         // SDL_PushEvent is the one SDL call made from this thread: it is meant for
         // waking a thread that waits for events.
@@ -200,13 +211,7 @@ static void WaitDone(unsigned long serial)
             exchange.awaited = serial;
         }
         CheckVideo();
-        pollfd p = {exchange.wakeFd, POLLIN, 0};
-        if (poll(&p, 1, -1) > 0) {
-            uint64_t count;
-            if (read(exchange.wakeFd, &count, sizeof count) < 0) {
-                // Taken by another wait already.
-            }
-        }
+        Wait(exchange.wakeFd, -1);
     }
 }
 
@@ -424,13 +429,7 @@ void WindowSleep(int ms)
             return;
     }
     // Input, a failure of the window or a signal ends the wait early.
-    pollfd p = {exchange.wakeFd, POLLIN, 0};
-    if (poll(&p, 1, ms > 0 ? ms : 0) > 0) {
-        uint64_t count;
-        if (read(exchange.wakeFd, &count, sizeof count) < 0) {
-            // Nothing to clear.
-        }
-    }
+    Wait(exchange.wakeFd, ms > 0 ? ms : 0);
 }
 
 void WindowTone(int hz, int ms)
@@ -914,14 +913,12 @@ static void WaitForWork(int limit)
         SDL_Event event;
         if (sdl.SDL_WaitEventTimeout(&event, limit))
             HandleEvent(event);
+    } else if (!video.shown) {
+        Wait(exchange.threadWakeFd, limit);
     } else {
         pollfd fds[2] = {{exchange.threadWakeFd, POLLIN, 0}, {video.xfd, POLLIN, 0}};
-        if (poll(fds, video.shown ? 2 : 1, limit) > 0 && fds[0].revents) {
-            uint64_t count;
-            if (read(exchange.threadWakeFd, &count, sizeof count) < 0) {
-                // Nothing to clear.
-            }
-        }
+        if (poll(fds, 2, limit) > 0 && fds[0].revents)
+            Wait(exchange.threadWakeFd, 0);
     }
     std::lock_guard<std::mutex> hold(exchange.lock);
     exchange.threadWaits = WAIT_NONE;
@@ -948,6 +945,8 @@ static void VideoThread()
             // Without video every request is done at once; the program ends at its
             // next call.
             running = up ? Carry(request) : request.kind != REQUEST_QUIT;
+            if (!running)
+                break;                  // the exit: nothing follows it
             bool awaited;
             {
                 std::lock_guard<std::mutex> hold(exchange.lock);
