@@ -4,7 +4,7 @@
 
 #include "effects/puzzle.h"
 #include "effects/tiles.h"
-#include "platform/graphics.h"
+#include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 #include "startup/video.h"
 #include "view/view.h"

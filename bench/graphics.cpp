@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 
 namespace {

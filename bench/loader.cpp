@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "photo.h"
-#include "platform/graphics.h"
+#include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 #include "startup/settings.h"
 #include "startup/video.h"

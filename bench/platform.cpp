@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/driver.h"
+#include "platform/display/driver.h"
 #include "platform/platform.h"
 
 static void BM_HeadlessKeyPoll(benchmark::State &state)

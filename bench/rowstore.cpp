@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/emm.h"
+#include "platform/devices/devices.h"
 #include "startup/settings.h"
 #include "store/emsaccess.h"
 #include "store/rowstore.h"

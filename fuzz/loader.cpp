@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/graphics.h"
+#include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 #include "startup/settings.h"
 #include "startup/video.h"

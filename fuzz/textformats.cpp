@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/driver.h"
+#include "platform/display/driver.h"
 #include "startup/config.h"
 #include "startup/program.h"
 #include "startup/settings.h"

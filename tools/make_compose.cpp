@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/compose.h"
+#include "platform/os/os.h"
 
 int main(int argc, char **argv)
 {

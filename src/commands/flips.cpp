@@ -10,7 +10,7 @@
 
 #include "commands/workfile.h"
 #include "effects/pieces.h"
-#include "platform/graphics.h"
+#include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 #include "startup/errors.h"
 #include "startup/settings.h"

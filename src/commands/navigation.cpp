@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "commands/adjust.h"
-#include "platform/graphics.h"
+#include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 #include "startup/errors.h"
 #include "startup/settings.h"

@@ -7,7 +7,7 @@
 
 #include "commands/adjust.h"
 #include "commands/navigation.h"
-#include "platform/graphics.h"
+#include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 #include "startup/errors.h"
 #include "startup/filelist.h"

@@ -6,7 +6,7 @@
 
 #include "effects/magnify.h"
 #include "effects/tiles.h"
-#include "platform/graphics.h"
+#include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 #include "ui/input.h"
 #include "ui/message.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "effects/magnify.h"
-#include "platform/graphics.h"
+#include "platform/kernel/graphics.h"
 #include "startup/errors.h"
 #include "ui/input.h"
 #include "ui/message.h"

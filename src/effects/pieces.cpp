@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/graphics.h"
+#include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 #include "startup/errors.h"
 #include "store/images.h"

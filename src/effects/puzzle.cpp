@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "effects/tiles.h"
-#include "platform/graphics.h"
+#include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 #include "startup/errors.h"
 #include "store/images.h"

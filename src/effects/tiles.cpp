@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/graphics.h"
+#include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 #include "startup/errors.h"
 #include "store/images.h"

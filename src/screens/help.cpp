@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/graphics.h"
+#include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 #include "startup/errors.h"
 #include "startup/settings.h"

@@ -48,12 +48,16 @@ void ShutdownProgram()
     CopyLogToOutput();
 }
 
+// Taken where the program waits or polls for input: an interrupt (a signal, Ctrl+C,
+// the end of a script) or a display that failed, whose driver has said why.
 static void OnInterrupt()
 {
+    int failure = PlatformDisplayFailure();
     CloseGraphics();
-    std::fprintf(logStream, "Interrupted!\n");
+    if (!failure)
+        std::fprintf(logStream, "Interrupted!\n");
     CopyLogToOutput();
-    PlatformExit(EXIT_OK);
+    PlatformExit(failure ? failure : EXIT_OK);
 }
 
 void InstallSignalHandlers()

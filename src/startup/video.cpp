@@ -4,7 +4,7 @@
 #include <string>
 #include <strings.h>
 
-#include "platform/graphics.h"
+#include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 #include "startup/config.h"
 #include "startup/errors.h"

@@ -2,7 +2,7 @@
 // status of the last operation with its text.
 #include "store/emsaccess.h"
 
-#include "platform/emm.h"
+#include "platform/devices/devices.h"
 
 int emsStatus;
 

@@ -19,7 +19,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/emm.h"
+#include "platform/devices/devices.h"
 #include "platform/platform.h"
 #include "startup/errors.h"
 #include "startup/settings.h"

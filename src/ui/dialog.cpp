@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/graphics.h"
+#include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 #include "startup/video.h"
 #include "ui/drawing.h"

@@ -1,7 +1,7 @@
 // Small drawing aids of the interface.
 #include "ui/drawing.h"
 
-#include "platform/graphics.h"
+#include "platform/kernel/graphics.h"
 
 void FillBar(int x1, int y1, int x2, int y2)
 {

@@ -17,7 +17,7 @@
 #include "effects/pieces.h"
 #include "effects/puzzle.h"
 #include "effects/tiles.h"
-#include "platform/graphics.h"
+#include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 #include "screens/help.h"
 #include "startup/errors.h"

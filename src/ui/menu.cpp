@@ -1,7 +1,7 @@
 // The menu table and the panel of 46 buttons at the right of the screen.
 #include "ui/menu.h"
 
-#include "platform/graphics.h"
+#include "platform/kernel/graphics.h"
 #include "startup/settings.h"
 #include "startup/video.h"
 #include "ui/drawing.h"

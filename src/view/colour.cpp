@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "commands/adjust.h"
-#include "platform/graphics.h"
+#include "platform/kernel/graphics.h"
 #include "startup/settings.h"
 #include "startup/video.h"
 #include "store/images.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "effects/pieces.h"
-#include "platform/graphics.h"
+#include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 #include "startup/errors.h"
 #include "startup/settings.h"

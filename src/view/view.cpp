@@ -6,7 +6,7 @@
 
 #include "commands/adjust.h"
 #include "effects/pieces.h"
-#include "platform/graphics.h"
+#include "platform/kernel/graphics.h"
 #include "startup/errors.h"
 #include "startup/settings.h"
 #include "startup/video.h"

@@ -137,8 +137,10 @@ TEST_F(ViewerRun, ResizeOnAFullDiskFailsAndKeepsTheOlderFile)
     ExpectNoWorkingFiles(dir);
 }
 
-// SIGTERM while a large resize or save runs: the viewer ends on its interrupt path, the
-// working files and the half-written output go, and the older file stays.
+// SIGTERM while a large resize or save runs: the interrupt waits for the command's
+// next poll, so the command finishes whole, or the watchdog ends the run a second
+// later; either way the working files go and the output is the older file or a whole
+// new one, never a half-written one.
 TEST_F(ViewerRun, InterruptDuringAResizeOrASaveLeavesNothingBehind)
 {
     ASSERT_TRUE(WritePixelGif(dir + "/s.gif", 3000, 3000, Mixed));
@@ -154,9 +156,11 @@ TEST_F(ViewerRun, InterruptDuringAResizeOrASaveLeavesNothingBehind)
         kill(viewer.pid, SIGTERM);
         RunResult r = FinishViewer(viewer, 30000);
         EXPECT_EQ(r.status, 0) << TraceText(r);
-        EXPECT_EQ(TraceFindPrefix(r, c.finished), -1) << "the run ended before the signal\n"
-                                                      << TraceText(r);
-        EXPECT_EQ(ReadFile(dir + "/o.gif"), "an older file") << c.started;
+        Picture out;
+        if (TraceFindPrefix(r, c.finished) == -1)
+            EXPECT_EQ(ReadFile(dir + "/o.gif"), "an older file") << c.started;
+        else
+            EXPECT_TRUE(ReadGifPicture(dir + "/o.gif", out)) << c.started;
         ExpectNoWorkingFiles(dir);
         EXPECT_NE(r.out.find("Interrupted!"), std::string::npos) << r.out;
     }

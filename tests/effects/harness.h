@@ -12,7 +12,7 @@
 #include "effects/magnify.h"
 #include "effects/pieces.h"
 #include "effects/tiles.h"
-#include "platform/graphics.h"
+#include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 #include "startup/errors.h"
 #include "startup/reset.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/compose.h"
+#include "platform/os/os.h"
 #include "support/e2e.h"
 
 namespace {

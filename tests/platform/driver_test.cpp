@@ -15,8 +15,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/driver.h"
-#include "platform/graphics.h"
+#include "platform/display/driver.h"
+#include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 #include "support/e2e.h"
 
@@ -376,7 +376,9 @@ TEST(SignalDeathTest, InterruptSignalsRunTheCallbackAtTheNextPoll)
             << number;
 }
 
-TEST(SignalDeathTest, DrawingCallsTakeAPendingInterrupt)
+// An interrupt is taken where the program waits or polls for input, never in the
+// middle of its drawing: drawing calls leave it pending for the next poll.
+TEST(SignalDeathTest, DrawingCallsLeaveAPendingInterruptToTheNextPoll)
 {
     struct Case { const char *name; void (*call)(); };
     const Case cases[] = {
@@ -395,9 +397,11 @@ TEST(SignalDeathTest, DrawingCallsTakeAPendingInterrupt)
                 PlatformInstallSignals(InterruptExits);
                 raise(SIGTERM);
                 c.call();
+                std::fprintf(stderr, "drew on;");
+                PlatformKeyAvailable();
                 std::_Exit(2);
             },
-            ::testing::ExitedWithCode(0), "interrupted at 0")
+            ::testing::ExitedWithCode(0), "drew on;interrupted at 0")
             << c.name;
 }
 

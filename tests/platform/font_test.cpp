@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/driver.h"
-#include "platform/font.h"
-#include "platform/graphics.h"
+#include "platform/display/driver.h"
+#include "platform/kernel/font.h"
+#include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 
 namespace {

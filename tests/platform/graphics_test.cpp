@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/driver.h"
-#include "platform/graphics.h"
+#include "platform/display/driver.h"
+#include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 #include "support/e2e.h"
 

@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "platform/driver.h"
+#include "platform/display/driver.h"
 #include "platform/platform.h"
 #include "support/e2e.h"
 #include "support/fixtures.h"
@@ -264,9 +264,11 @@ TEST_F(HeadlessTest, CloseTakesTheInterruptPathWhenTheClockReachesIt)
 
 TEST_F(HeadlessTest, WithoutAScriptAnEndlessWaitFailsTheRun)
 {
+    // The driver reports the failure; the program's interrupt path ends the run.
     EXPECT_EXIT(
         {
             PlatformUseHeadless(nullptr);
+            PlatformInstallSignals([] { std::exit(PlatformDisplayFailure()); });
             PlatformReadKey();
         },
         ::testing::ExitedWithCode(124), "no input");

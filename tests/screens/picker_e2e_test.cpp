@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/font.h"
-#include "platform/graphics.h"
+#include "platform/kernel/font.h"
+#include "platform/kernel/graphics.h"
 #include "support/e2e.h"
 #include "support/fixtures.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/emm.h"
+#include "platform/devices/devices.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/emm.h"
+#include "platform/devices/devices.h"
 #include "store/emsaccess.h"
 
 namespace {

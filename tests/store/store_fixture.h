@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/emm.h"
+#include "platform/devices/devices.h"
 #include "startup/errors.h"
 #include "startup/program.h"
 #include "startup/reset.h"

@@ -9,7 +9,7 @@
 
 #include "commands/adjust.h"
 #include "effects/pieces.h"
-#include "platform/graphics.h"
+#include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 #include "startup/errors.h"
 #include "startup/program.h"

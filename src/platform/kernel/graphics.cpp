@@ -1,4 +1,4 @@
-#include "platform/graphics.h"
+#include "platform/kernel/graphics.h"
 
 #include <algorithm>
 #include <array>
@@ -9,9 +9,9 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/driver.h"
-#include "platform/font.h"
-#include "platform/platform.h"
+#include "platform/display/display.h"
+#include "platform/kernel/font.h"
+#include "platform/os/os.h"
 
 namespace {
 
@@ -375,6 +375,7 @@ bool EnterMode(int mode)
     graphics.height = modeHeights[mode];
     graphics.mode = mode;
     graphics.pixels.assign(size_t(graphics.width) * size_t(graphics.height), 0);
+    DriverSetScreen(graphics.pixels.data(), graphics.palette.data());
     GraphDefaults();
     graphics.result = grOk;
     DriverPaletteChanged();
@@ -431,11 +432,9 @@ void DrawText(int x, int y, const char *text)
 
 } // namespace
 
-// The drawing calls look at the interrupt flag too: a signal is taken during long
-// work that draws without polling for input.
-
 void ResetGraphics(void)
 {
+    DriverSetScreen(nullptr, nullptr);
     graphics = Graphics();
     ResetFonts();
 }
@@ -504,6 +503,7 @@ int getmaxy(void)
 void closegraph(void)
 {
     bool open = Active();
+    DriverSetScreen(nullptr, nullptr);
     std::vector<uint8_t>().swap(graphics.pixels);
     graphics.width = graphics.height = 0;
     graphics.mode = -1;
@@ -522,7 +522,6 @@ void restorecrtmode(void)
 // overshoots stays bright instead of wrapping to dark.
 void setrgbpalette(int reg, int red, int green, int blue)
 {
-    PlatformCheckInterrupt();
     if (reg < 0 || reg > 255)
         return;
     graphics.palette[3 * reg] = Clamp6(red);
@@ -533,7 +532,6 @@ void setrgbpalette(int reg, int red, int green, int blue)
 
 void setpaletteblock(const uint8_t *rgb, int n)
 {
-    PlatformCheckInterrupt();
     if (!rgb || n <= 0)
         return;
     n = std::min(n, 256);
@@ -601,7 +599,6 @@ int gety(void)
 
 void line(int x1, int y1, int x2, int y2)
 {
-    PlatformCheckInterrupt();
     if (!Active())
         return;
     Line(ClipBox(), AbsX(x1), AbsY(y1), AbsX(x2), AbsY(y2), uint8_t(graphics.colour),
@@ -619,7 +616,6 @@ void linerel(int dx, int dy)
 
 void rectangle(int left, int top, int right, int bottom)
 {
-    PlatformCheckInterrupt();
     if (!Active())
         return;
     Box r = Normalised(AbsX(left), AbsY(top), AbsX(right), AbsY(bottom));
@@ -630,7 +626,6 @@ void rectangle(int left, int top, int right, int bottom)
 
 void circle(int x, int y, int radius)
 {
-    PlatformCheckInterrupt();
     if (!Active())
         return;
     Coord r = Radii(radius, radius).rx;
@@ -643,7 +638,6 @@ void circle(int x, int y, int radius)
 
 void bar(int left, int top, int right, int bottom)
 {
-    PlatformCheckInterrupt();
     if (!Active())
         return;
     Fill(ClipBox(), Normalised(AbsX(left), AbsY(top), AbsX(right), AbsY(bottom)),
@@ -653,7 +647,6 @@ void bar(int left, int top, int right, int bottom)
 
 void fillellipse(int x, int y, int xradius, int yradius)
 {
-    PlatformCheckInterrupt();
     if (!Active())
         return;
     EllipseShape(ClipBox(), AbsX(x), AbsY(y), Radii(xradius, yradius), graphics.colour,
@@ -663,7 +656,6 @@ void fillellipse(int x, int y, int xradius, int yradius)
 
 void sector(int x, int y, int startAngle, int endAngle, int xradius, int yradius)
 {
-    PlatformCheckInterrupt();
     if (!Active())
         return;
     Ellipse e = Radii(xradius, yradius);
@@ -674,7 +666,6 @@ void sector(int x, int y, int startAngle, int endAngle, int xradius, int yradius
 
 void putpixel(int x, int y, int colour)
 {
-    PlatformCheckInterrupt();
     if (!Active())
         return;
     Plot(ClipBox(), AbsX(x), AbsY(y), uint8_t(colour), COPY_PUT);
@@ -683,7 +674,6 @@ void putpixel(int x, int y, int colour)
 
 unsigned getpixel(int x, int y)
 {
-    PlatformCheckInterrupt();
     Coord ax = AbsX(x), ay = AbsY(y);
     if (!Active() || ax < 0 || ay < 0 || ax >= graphics.width || ay >= graphics.height)
         return 0;
@@ -708,7 +698,6 @@ void setviewport(int left, int top, int right, int bottom, int clip)
 
 void clearviewport(void)
 {
-    PlatformCheckInterrupt();
     moveto(0, 0);
     if (!Active())
         return;
@@ -719,7 +708,6 @@ void clearviewport(void)
 
 void cleardevice(void)
 {
-    PlatformCheckInterrupt();
     moveto(0, 0);
     if (!Active())
         return;
@@ -740,7 +728,6 @@ unsigned imagesize(int left, int top, int right, int bottom)
 // Pixels off the screen read as 0.
 void getimage(int left, int top, int right, int bottom, void *bitmap)
 {
-    PlatformCheckInterrupt();
     if (!bitmap || imagesize(left, top, right, bottom) == 0)
         return;
     Box r = Normalised(AbsX(left), AbsY(top), AbsX(right), AbsY(bottom));
@@ -766,7 +753,6 @@ void getimage(int left, int top, int right, int bottom, void *bitmap)
 
 void putimage(int left, int top, const void *bitmap, int op)
 {
-    PlatformCheckInterrupt();
     if (!Active() || !bitmap)
         return;
     const uint8_t *in = static_cast<const uint8_t *>(bitmap);
@@ -823,7 +809,6 @@ int textdropbelow(void)
 
 void outtext(const char *text)
 {
-    PlatformCheckInterrupt();
     if (!text)
         return;
     if (Active())
@@ -833,7 +818,6 @@ void outtext(const char *text)
 
 void outtextxy(int x, int y, const char *text)
 {
-    PlatformCheckInterrupt();
     if (text && Active())
         DrawText(x, y, text);
 }

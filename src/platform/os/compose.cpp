@@ -7,7 +7,7 @@
 // keys and the compose key type what they did, and the start reads a tenth of the
 // lines. A user's own table (XCOMPOSEFILE, ~/.XCompose) and the locales whose tables
 // differ are left alone.
-#include "platform/compose.h"
+#include "platform/os/os.h"
 
 #include <fcntl.h>
 #include <locale.h>
@@ -17,8 +17,6 @@
 #include <cstring>
 #include <sstream>
 
-#include "platform/driver.h"
-#include "platform/platform.h"
 
 extern char **environ;
 

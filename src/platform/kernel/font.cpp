@@ -1,10 +1,10 @@
-#include "platform/font.h"
+#include "platform/kernel/font.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/kernel/graphics.h"
 
 // The build embeds the text of the Hershey .jhf files, NUL-terminated.
 extern const unsigned char fontDataSmall[];

@@ -4,7 +4,7 @@
 // a physical page copies the page in, after writing back the page that was there.
 // Mapping the page a physical page already shows copies nothing, so a caller that maps
 // the same run again and again pays only for its own copy.
-#include "platform/emm.h"
+#include "platform/devices/devices.h"
 
 #include <cstdlib>
 #include <cstring>

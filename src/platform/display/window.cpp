@@ -26,11 +26,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/compose.h"
-#include "platform/driver.h"
-#include "platform/graphics.h"
-#include "platform/sdl.h"
-#include "platform/platform.h"
+#include "platform/devices/devices.h"
+#include "platform/display/driver.h"
+#include "platform/display/sdl.h"
+#include "platform/os/os.h"
 
 // 17 ms a frame: at most 60 presents a second. An audio device that has played
 // nothing for a while is closed again: its thread would otherwise wake many times a
@@ -113,6 +112,19 @@ static void CannotOpen(const char *reason)
     win.failureShown = true;
 }
 
+// The window is gone (it could not be made after all, or the display was lost): the
+// failure is reported once, and the program ends at its next poll through its own
+// shutdown path with status 255. Nothing is drawn to the window any more.
+static void LoseWindow(const char *reason)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, "cannot open the window: %s", reason);
+    if (!win.failureShown)
+        DriverReportFailure(EXIT_NO_WINDOW, text);
+    win.failureShown = true;
+    win.entered = false;
+}
+
 static bool Set(const char *name)
 {
     const char *value = std::getenv(name);
@@ -149,24 +161,26 @@ static void WakeProgram()
     Signal(exchange.wakeFd);
 }
 
-// The window could not be made after all (SDL found no display it can show): the run
-// ends as a start without a window does, with the log copied and status 255.
-[[noreturn]] static void EndWithoutWindow()
+// The window could not be made after all (SDL found no display it can show) or was
+// lost; true once that is so.
+static bool VideoFailed()
 {
-    std::string reason;
-    {
-        std::lock_guard<std::mutex> hold(exchange.lock);
-        reason = exchange.failure;
+    if (!win.started || exchange.status.load() != VIDEO_FAILED)
+        return false;
+    if (!win.failureShown) {
+        std::string reason;
+        {
+            std::lock_guard<std::mutex> hold(exchange.lock);
+            reason = exchange.failure;
+        }
+        LoseWindow(reason.c_str());
     }
-    CannotOpen(reason.c_str());
-    PlatformCloseRunLog(stdout);
-    PlatformExit(EXIT_NO_WINDOW);
+    return true;
 }
 
 static void CheckVideo()
 {
-    if (win.started && exchange.status.load() == VIDEO_FAILED)
-        EndWithoutWindow();
+    VideoFailed();
 }
 
 // Queues a request and wakes the window thread; returns its number.
@@ -199,18 +213,19 @@ static unsigned long Post(RequestKind kind, int a = 0, int b = 0, const char *te
     return serial;
 }
 
-// Waits for the window thread to carry out request serial; the run ends here when the
-// window could not be made.
-static void WaitDone(unsigned long serial)
+// Waits for the window thread to carry out request serial; false when the window
+// failed instead.
+static bool WaitDone(unsigned long serial)
 {
     for (;;) {
         {
             std::lock_guard<std::mutex> hold(exchange.lock);
             if (exchange.done >= serial)
-                return;
+                return true;
             exchange.awaited = serial;
         }
-        CheckVideo();
+        if (VideoFailed())
+            return false;
         Wait(exchange.wakeFd, -1);
     }
 }
@@ -249,8 +264,9 @@ static bool StartThread()
 // number, 0 when there is no frame of the mode.
 static unsigned long PostFrame()
 {
-    const uint8_t *pixels = GraphicsPixels(), *palette = GraphicsPalette();
-    if (!pixels || !palette || getmaxx() + 1 != win.width || getmaxy() + 1 != win.height)
+    const uint8_t *pixels = DriverPixels(), *palette = DriverPalette();
+    if (!pixels || !palette || DriverModeWidth() != win.width ||
+        DriverModeHeight() != win.height)
         return 0;
     {
         std::lock_guard<std::mutex> hold(exchange.lock);
@@ -281,12 +297,14 @@ bool WindowEnterMode(int width, int height)
             return false;
         }
     }
-    CheckVideo();
+    if (VideoFailed())
+        return false;
     bool first = win.width == 0;
     unsigned long serial = Post(REQUEST_MODE, width, height);
     // The first window is made while the program goes on; a later mode is known at once.
     if (!first) {
-        WaitDone(serial);
+        if (!WaitDone(serial))
+            return false;
         std::lock_guard<std::mutex> hold(exchange.lock);
         if (!exchange.modeEntered) {
             CannotOpen(exchange.failure.c_str());

@@ -1,5 +1,5 @@
 // The SDL library behind the window driver, found at run time.
-#include "platform/sdl.h"
+#include "platform/display/sdl.h"
 
 #include <dlfcn.h>
 

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <sstream>
 
-#include "platform/driver.h"
-#include "platform/graphics.h"
-#include "platform/platform.h"
+#include "platform/display/driver.h"
+#include "platform/devices/devices.h"
+#include "platform/os/os.h"
 
 // Typed-ahead keys left when the script is used up get this long to be read before
 // the run closes anyway.
@@ -262,8 +262,8 @@ bool WriteScreenGif(const std::string &path, const uint8_t *pixels, const uint8_
 
 bool WriteSnapshot(const std::string &path)
 {
-    const uint8_t *pixels = GraphicsPixels(), *palette = GraphicsPalette();
-    int width = getmaxx() + 1, height = getmaxy() + 1;
+    const uint8_t *pixels = DriverPixels(), *palette = DriverPalette();
+    int width = DriverModeWidth(), height = DriverModeHeight();
     if (!pixels || !palette || width <= 0 || height <= 0) {
         errno = ENODEV;
         return false;

@@ -3,8 +3,7 @@
 // screen position, which the input layer turns into counts when the motion is read.
 #include <climits>
 
-#include "platform/driver.h"
-#include "platform/platform.h"
+#include "platform/devices/devices.h"
 
 struct MouseState {
     int countX = 0, countY = 0;         // motion not read yet
@@ -67,28 +66,22 @@ void PlatformSetPointerCounts(PointerCountsFunction function)
     pointerCounts = function;
 }
 
-bool PlatformMouseReset()
+void MouseClearCounts()
 {
     mouse.countX = mouse.countY = 0;
-    return !(DriverHeadless() && !driverConfig.mouse);
 }
 
-int PlatformMouseButtons()
+bool MouseReadButtons(int *buttons)
 {
-    DriverPoll();
-    int buttons = mouse.buttons | mouse.pressLatched;
+    *buttons = mouse.buttons | mouse.pressLatched;
     mouse.pressLatched = 0;
-    if (buttons == mouse.reportedButtons)
-        DriverIdle();
-    else
-        DriverNoteInput();
-    mouse.reportedButtons = buttons;
-    return buttons;
+    bool changed = *buttons != mouse.reportedButtons;
+    mouse.reportedButtons = *buttons;
+    return changed;
 }
 
-void PlatformMouseMotion(int *dx, int *dy)
+bool MouseReadMotion(int *dx, int *dy)
 {
-    DriverPoll();
     // A position replaces the motion not read yet: the counts lead from where the
     // program's pointer is now.
     if (mouse.targetPending) {
@@ -105,10 +98,7 @@ void PlatformMouseMotion(int *dx, int *dy)
     mouse.pixelX = AddCounts(mouse.pixelX, mouse.countX);
     mouse.pixelY = AddCounts(mouse.pixelY, mouse.countY);
     mouse.countX = mouse.countY = 0;
-    if (*dx == 0 && *dy == 0)
-        DriverIdle();
-    else
-        DriverNoteInput();
+    return *dx != 0 || *dy != 0;
 }
 
 void PlatformQueueMouse(int dx, int dy, int buttons)

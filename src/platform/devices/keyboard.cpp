@@ -5,8 +5,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/driver.h"
-#include "platform/platform.h"
+#include "platform/devices/devices.h"
 
 enum { TYPE_AHEAD = 256 };
 
@@ -170,29 +169,14 @@ void ResetKeyboard()
     typeAheadHead = typeAheadCount = 0;
 }
 
-bool PlatformKeyAvailable()
+bool TakeKeyPair(uint16_t *key)
 {
-    DriverPoll();
-    if (typeAheadCount > 0) {
-        DriverNoteInput();
-        return true;
-    }
-    DriverIdle();
-    return false;
-}
-
-// Nothing but the key is awaited: every pass may sleep until input comes.
-uint16_t PlatformReadKey()
-{
-    for (;;) {
-        PlatformIdleFor(1000);
-        if (PlatformKeyAvailable())
-            break;
-    }
-    uint16_t key = typeAhead[typeAheadHead];
+    if (typeAheadCount == 0)
+        return false;
+    *key = typeAhead[typeAheadHead];
     typeAheadHead = (typeAheadHead + 1) % TYPE_AHEAD;
     typeAheadCount--;
-    return key;
+    return true;
 }
 
 void PlatformQueueKey(uint8_t character, uint8_t scanCode)

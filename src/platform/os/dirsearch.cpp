@@ -8,7 +8,7 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/os/os.h"
 
 static char LowerAscii(char c)
 {

@@ -1,6 +1,6 @@
 // The driver file, the dispatch between the window and the headless driver, the input
 // poll shared by every platform call, and the trace.
-#include "platform/driver.h"
+#include "platform/display/driver.h"
 
 #include <time.h>
 #include <unistd.h>
@@ -12,7 +12,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "platform/platform.h"
+#include "platform/devices/devices.h"
+#include "platform/os/os.h"
 
 DriverConfig driverConfig;
 
@@ -28,12 +29,15 @@ static int tightPolls;
 static long idlePolls;                  // polls in a row that found no input
 static int idleAllowance = -1;          // what the waiting pass may sleep; -1: no wait
 static std::string title = "Lumorama";
+static const uint8_t *screenPixels, *screenPalette;
+static int failureStatus;               // a display failure reported, not yet taken
+static void CloseDisplay(int status);
 
 // A headless run without a script gets input only from its test; a wait that outlasts
 // any test's input ends the run as a failure instead of spinning the virtual clock on.
 // One sleep lasts at most LONGEST_SLEEP_MS, so that a signal (which does not end the
 // wait on the window's events) is taken within a second.
-enum { NO_INPUT_LIMIT_MS = 600000, LONGEST_SLEEP_MS = 500 };
+enum { NO_INPUT_LIMIT_MS = 600000, LONGEST_SLEEP_MS = 500, EXIT_NO_INPUT = 124 };
 
 static std::string Trim(const std::string &text)
 {
@@ -123,17 +127,9 @@ static void CloseTrace()
     traceFailed = false;
 }
 
-bool ReadTextFile(const std::string &path, std::string &text, std::string &error)
-{
-    int code = 0;
-    if (PlatformReadText(path.c_str(), TEXT_FILE_LIMIT, text, &code))
-        return true;
-    error = PlatformFileErrorText(code);
-    return false;
-}
-
 bool DriverLoad(const std::string &path)
 {
+    PlatformSetExitHook(CloseDisplay);
     if (headlessOverride) {
         loaded = true;
         return true;
@@ -182,6 +178,8 @@ void DriverResetConfig()
 
 void DriverReset()
 {
+    PlatformSetExitHook(CloseDisplay);
+    failureStatus = 0;
     tightPolls = 0;
     lastIdleMillis = idlePolls = 0;
     idleAllowance = -1;
@@ -194,6 +192,7 @@ void DriverReset()
 
 void PlatformUseHeadless(const char *tracePath)
 {
+    PlatformSetExitHook(CloseDisplay);
     CloseTrace();
     driverConfig = DriverConfig();
     driverConfig.backend = "headless";
@@ -291,10 +290,11 @@ void DriverIdle()
         idleAllowance = -1;
         AdvanceVirtualClock(1);
         CheckScriptEnd(VirtualMillis());
-        if (!HaveScript() && ++idlePolls > NO_INPUT_LIMIT_MS) {
-            std::fprintf(stderr, "lumorama: headless driver: no input for %d s\n",
-                         NO_INPUT_LIMIT_MS / 1000);
-            PlatformExit(124);
+        if (!HaveScript() && ++idlePolls == NO_INPUT_LIMIT_MS + 1) {
+            char text[80];
+            std::snprintf(text, sizeof text, "headless driver: no input for %d s",
+                          NO_INPUT_LIMIT_MS / 1000);
+            DriverReportFailure(EXIT_NO_INPUT, text);
         }
         return;
     }
@@ -354,7 +354,6 @@ static bool OpenTrace()
 
 void PlatformTrace(const char *format, ...)
 {
-    PlatformCheckInterrupt();
     if (driverConfig.tracePath.empty() || !OpenTrace())
         return;
     char small[512];
@@ -379,4 +378,44 @@ void PlatformTrace(const char *format, ...)
 void DriverCloseTrace()
 {
     CloseTrace();
+}
+
+void DriverSetScreen(const uint8_t *pixels, const uint8_t *palette)
+{
+    screenPixels = pixels;
+    screenPalette = palette;
+}
+
+const uint8_t *DriverPixels() { return screenPixels; }
+const uint8_t *DriverPalette() { return screenPalette; }
+
+void DriverReportFailure(int status, const char *message)
+{
+    if (failureStatus)
+        return;
+    std::fprintf(stderr, "lumorama: %s\n", message);
+    failureStatus = status;
+    RaiseInterrupt();
+}
+
+int PlatformDisplayFailure()
+{
+    return failureStatus;
+}
+
+// What the exit closes: the trace, with its last line, and the window.
+static void CloseDisplay(int status)
+{
+    PlatformTrace("exit %d", status);
+    DriverCloseTrace();
+    WindowShutdown();
+}
+
+void ResetPlatform()
+{
+    ResetOs();
+    ResetKeyboard();
+    ResetMouse();
+    ResetHeadless();
+    DriverReset();
 }

@@ -1,10 +1,11 @@
-// Inside the platform layer: the display driver behind the graphics kernel. The kernel
-// owns the framebuffer and the palette registers; the driver shows them (window) or
-// keeps them in memory (headless), and supplies input, the clock and the trace.
+// Inside the display room: between the driver dispatch, the headless driver and the
+// window driver. The rest of the program and the other rooms use display.h.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/display/display.h"
 
 struct DriverConfig {
     std::string backend = "window";     // "window" or "headless"
@@ -16,22 +17,10 @@ struct DriverConfig {
 
 extern DriverConfig driverConfig;
 
-// Reads a driver file; false when it cannot be read or names an unknown backend.
-bool DriverLoad(const std::string &path);
-// Enters mode (0..4) of width x height; false when the card cannot show it.
-// Writes "mode N WxH" to the trace.
-bool DriverEnterMode(int mode, int width, int height);
-void DriverLeaveGraphics();             // closegraph / restorecrtmode: hide the window
-void DriverFrameChanged();              // the kernel drew something
-void DriverPaletteChanged();            // the kernel loaded palette registers
-
 // --- Between the units of the platform layer ---
 
 // Parses driver-file text into config; on failure false with a message in error.
 bool DriverParse(const std::string &text, DriverConfig &config, std::string &error);
-// The whole of a regular file within TEXT_FILE_LIMIT; false with the reason in error
-// when it cannot be read (a directory, a FIFO or a device among them).
-bool ReadTextFile(const std::string &path, std::string &text, std::string &error);
 bool DriverLoaded();                    // a driver file (or the test override) is in force
 bool DriverHeadless();
 bool DriverVirtualClock();              // headless with the virtual clock
@@ -53,7 +42,6 @@ void DriverNoteInput();                 // a poll found input: stop idling
 // Blocks at most ms: wakes at once for window events, a due present, the next script
 // command (real clock) and the next whole second of the clock.
 void DriverWait(int ms);
-bool MouseWaiting();                    // motion, a press or a button change not read yet
 
 // The virtual clock of the headless driver.
 long VirtualMillis();
@@ -88,33 +76,12 @@ bool WriteScreenGif(const std::string &path, const uint8_t *pixels, const uint8_
 bool WriteSnapshot(const std::string &path);   // the kernel's screen
 void TakeSnapshot(const std::string &name);  // SNAPSHOTS/NAME.gif and "snap NAME"
 
-// Key names and translation into BIOS (character, scan code) pairs.
-uint8_t PcScanCodeForChar(uint8_t character);   // plausible US-layout scan code
-bool KeyPairForName(const std::string &name, uint8_t *character, uint8_t *scanCode);
-enum SdlKeyResult { SDL_KEY_TEXT = 0, SDL_KEY_PAIR = 1, SDL_KEY_INTERRUPT = 2 };
-// A key-down event of the window: a pair, the interrupt (Ctrl+C, Ctrl+Break), or
-// SDL_KEY_TEXT for keys whose character comes with the text-input event.
-SdlKeyResult SdlKeyPair(int32_t sym, uint16_t mod, uint8_t *character, uint8_t *scanCode);
-// The characters of a text-input event (UTF-8) as pairs; returns how many were queued.
-int QueueTextInput(const char *utf8);
-bool QueueKeyPair(uint8_t character, uint8_t scanCode);  // false when the buffer is full
-bool KeysWaiting();
-void ResetKeyboard();
-
-// Mouse state fed by the drivers.
-void MouseAddCounts(int dx, int dy);
-// Buttons as in the DOS mask: 1 left (the script's button), 2 right, 4 middle.
-void MouseSetButton(bool down, int mask = 1);
-void MouseLatchPress(int mask = 1);
-void MouseSetTarget(int x, int y);      // headless "move X Y"
-void ResetMouse();
-
-// The interrupt path, raised by the drivers (close, window closed, Ctrl+C).
-void RaiseInterrupt();
-void ResetServices();
-// The run's log for the fatal path: its descriptor, and its name when it is the named
-// log (deleted there when empty); -1 when there is none.
-void SetFatalLog(int fd, const char *name);
+// A failure of the display: the message goes to the standard error stream once, and
+// the program's next poll ends the run through its shutdown path with status.
+void DriverReportFailure(int status, const char *message);
+// The kernel's screen as DriverSetScreen gave it (nullptr when there is none).
+const uint8_t *DriverPixels();
+const uint8_t *DriverPalette();
 
 // The window driver (SDL2).
 bool WindowEnterMode(int width, int height);

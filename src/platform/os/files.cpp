@@ -9,8 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/driver.h"
-#include "platform/platform.h"
+#include "platform/os/os.h"
 
 int PlatformOpenRegular(const char *path, int flags)
 {
@@ -212,4 +211,13 @@ bool PlatformCloseRunLog(FILE *out)
     runLogNamed = false;
     runLogName.clear();
     return ok;
+}
+
+bool ReadTextFile(const std::string &path, std::string &text, std::string &error)
+{
+    int code = 0;
+    if (PlatformReadText(path.c_str(), TEXT_FILE_LIMIT, text, &code))
+        return true;
+    error = PlatformFileErrorText(code);
+    return false;
 }

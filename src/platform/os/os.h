@@ -1,0 +1,127 @@
+// The operating-system services: files and the run's log, directory search,
+// pseudo-random numbers, the memory figure, the command shell, the signal paths with
+// the table of working files, the compose table of the window's keyboard, and the exit.
+// Nothing here knows of a display.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Classic portable generator, seed 1, 0 .. 32767.
+int PlatformRand();
+void ResetRandom();                         // back to seed 1
+
+long PlatformFreeMemoryKB();                // MemAvailable
+
+// Runs the user's interactive shell on the starting terminal; returns its status, or
+// -1 when it could not be started, or -2 without a terminal.
+int PlatformRunShell();
+
+// --- Signals and working files ---
+// INT, TERM and HUP set a pending interrupt that the program takes where it waits or
+// polls for input (PlatformCheckInterrupt, called by the input polls and pauses): the
+// onInterrupt callback runs the program's shutdown path. A program that has not ended
+// a second after the signal (it makes no such call, or its interrupt path waits on a
+// file) is ended by the watchdog: the working files removed first, then
+// "Interrupted!" on the standard output unless the interrupt path had begun, status 0.
+// SEGV, FPE, ILL and ABRT may come from inside the allocator or stdio, so their path
+// removes the working files and an empty log of this run, then writes "SEGV\n" (and
+// so on) to the standard error, and ends with status 1. SIGPIPE is ignored: a closed
+// output stream makes writes fail instead of ending the run.
+void PlatformInstallSignals(void (*onInterrupt)());
+void PlatformCheckInterrupt();              // runs onInterrupt when one is pending
+bool PlatformInterruptPending();
+void RaiseInterrupt();                      // the interrupt path, raised by the drivers
+
+// The one table of the program's working files (the row store's buffer file and the
+// commands' temporary files). Names are copied in advance and the file's device and
+// inode are recorded once it exists, so that the fatal and watchdog handlers can
+// remove them without allocating, and nothing removes a file that has since been
+// replaced under the same name. A slot, or -1 when the name is too long or every slot
+// is taken.
+int PlatformAddWorkingFile(const char *path);
+// Records the identity of the file now under the slot's name (call once it is made).
+void PlatformNoteWorkingFile(int slot);
+// Removes the slot's file when it still is the file recorded, and frees the slot.
+void PlatformRemoveWorkingFile(int slot);
+void PlatformDropWorkingFile(int slot);     // frees the slot, leaving the file
+// Whether path names a working file of this run that exists (a save must not land on it).
+bool PlatformIsWorkingFile(const char *path);
+// Removes every working file still recorded (normal end, watchdog, fatal path).
+void PlatformRemoveWorkingFiles();
+
+// The run's log for the fatal path: its descriptor, and its name when it is the named
+// log (deleted there when empty); -1 when there is none.
+void SetFatalLog(int fd, const char *name);
+
+// The exit: the display registers what must be closed first (the trace's "exit
+// STATUS" line, the window). Used by the program's one shutdown path only.
+void PlatformSetExitHook(void (*hook)(int status));
+[[noreturn]] void PlatformExit(int status);
+void ResetOs();
+
+// --- Directory search ---
+// DOS wildcards over regular, non-hidden files.
+enum FindResult { FIND_OK = 0, FIND_NONE = 1, FIND_NO_PATH = 2 };
+// Appends the matching names (without directory) in directory order.
+FindResult PlatformFindFiles(const char *pattern, std::vector<std::string> &names);
+bool PlatformIsDirectory(const char *path);
+// A file of the program's own found whatever the case of its name; the given path
+// when nothing matches.
+std::string PlatformFindNoCase(const std::string &path);
+std::string PlatformExecutableDirectory();
+
+// --- Files ---
+// Files the program expects are regular files: anything else (a FIFO, a device, a
+// directory) is a file that cannot be opened, and opening never waits on it.
+// PlatformOpenRegular: open(2) flags (O_CLOEXEC added; a created file gets 0666 less
+// the umask); a descriptor in blocking mode, or -1 with errno, EISDIR for a directory
+// and ENXIO for anything else that is not a regular file.
+int PlatformOpenRegular(const char *path, int flags);
+FILE *PlatformOpenRegularStream(const char *path);     // for reading; nullptr, errno
+// strerror, except "not a regular file" (ENXIO) and "file too large" (EFBIG).
+const char *PlatformFileErrorText(int error);
+// The run's log, `name` in the current directory, written through the stream it
+// returns. It is held under an exclusive lock for the run and emptied when taken; when
+// another running viewer holds it, this run keeps a log of its own that has no name, so
+// no run reads, empties or deletes a log that another is writing. nullptr (errno) when
+// no log can be made.
+FILE *PlatformOpenRunLog(const char *name);
+// Copies the log to out (none when out is nullptr), deletes the named log when it is
+// empty, and closes it; false when it could not be read back.
+bool PlatformCloseRunLog(FILE *out);
+// Text files of the program's own (driver file, configuration, scripts) are small.
+constexpr size_t TEXT_FILE_LIMIT = 1 << 20;
+// The whole of a regular file of at most limit bytes; false with the reason in *error
+// (EFBIG past the limit).
+bool PlatformReadText(const char *path, size_t limit, std::string &text, int *error);
+// The same within TEXT_FILE_LIMIT, with the reason as text.
+bool ReadTextFile(const std::string &path, std::string &text, std::string &error);
+
+// --- The compose table of the window's keyboard ---
+// The sequences of dead keys and the compose key that give a character the viewer
+// takes from typing, in a table of the program's own.
+// The system table the viewer's own is made from, under the X locale directory.
+constexpr const char *COMPOSE_SOURCE = "en_US.UTF-8/Compose";
+constexpr const char *COMPOSE_FILE_NAME = "lumorama.compose";
+
+// The lines of a compose table whose result is one character of Latin-1 other than a
+// control character (what typing brings into the program), with the comments at its
+// head.
+std::string TrimComposeTable(const std::string &table);
+
+// The system compose table that libX11 reads for the locale named (as in LANG), as a
+// path under localeDir such as "en_US.UTF-8/Compose"; "" when there is none.
+std::string LocaleComposeTable(const std::string &localeDir, const std::string &locale);
+
+// Before the window's input method opens: names the program's own table in XCOMPOSEFILE
+// (ownTable, beside the program when empty) where libX11 would read COMPOSE_SOURCE
+// whole. A user's own table, another locale's or a missing file leave things as they
+// are. Returns whether the table was named.
+bool UseOwnComposeTable(const std::string &ownTable = "");
+// Takes the name back (at the window's end, or for tests).
+void ResetComposeTable();
+// The environment for a program the viewer starts: without the table's name when the
+// viewer set it. The pointers are those of environ.
+std::vector<char *> ChildEnvironment();

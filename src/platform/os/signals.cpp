@@ -1,0 +1,255 @@
+// The signal paths, the one table of working files and the exit.
+//
+// The handlers may touch only what is ready before any signal: flags, and the names
+// of the working files with the identity (device and inode) of each file once it was
+// made. Removing checks that identity, so a file that replaced a working file under
+// its name (a save of another viewer, say) is never removed.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/os/os.h"
+
+static volatile sig_atomic_t interruptPending;
+static volatile sig_atomic_t interruptSignalled;   // INT, TERM or HUP came: the alarm runs
+static bool inInterrupt;                // the interrupt path is running
+static void (*onInterrupt)();
+static void (*exitHook)(int status);
+
+enum { WORKING_FILES = 32, WORKING_NAME_BYTES = 4096 };
+struct WorkingFile {
+    volatile sig_atomic_t used;
+    volatile sig_atomic_t known;        // device and inode hold the file's identity
+    dev_t device;
+    ino_t inode;
+    char name[WORKING_NAME_BYTES];
+};
+static WorkingFile workingFiles[WORKING_FILES];
+static volatile sig_atomic_t fatalLogFd = -1;
+static char fatalLogName[WORKING_NAME_BYTES];  // "" for a log without a name
+
+int PlatformAddWorkingFile(const char *path)
+{
+    size_t length = std::strlen(path);
+    if (length >= WORKING_NAME_BYTES)
+        return -1;
+    for (int slot = 0; slot < WORKING_FILES; slot++)
+        if (!workingFiles[slot].used) {
+            WorkingFile &file = workingFiles[slot];
+            std::memcpy(file.name, path, length + 1);
+            file.known = 0;
+            file.used = 1;                  // set last: a handler sees a whole name
+            PlatformNoteWorkingFile(slot);
+            return slot;
+        }
+    return -1;
+}
+
+static bool ValidSlot(int slot)
+{
+    return slot >= 0 && slot < WORKING_FILES && workingFiles[slot].used;
+}
+
+void PlatformNoteWorkingFile(int slot)
+{
+    if (!ValidSlot(slot))
+        return;
+    WorkingFile &file = workingFiles[slot];
+    struct stat st;
+    file.known = 0;
+    if (lstat(file.name, &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    file.device = st.st_dev;
+    file.inode = st.st_ino;
+    file.known = 1;
+}
+
+// Async-signal-safe: lstat and unlink only. A file whose identity was never recorded
+// was never made by this run, so it is left alone.
+static void RemoveIfOurs(WorkingFile &file)
+{
+    struct stat st;
+    if (file.known && lstat(file.name, &st) == 0 && st.st_dev == file.device &&
+        st.st_ino == file.inode)
+        unlink(file.name);
+}
+
+void PlatformRemoveWorkingFile(int slot)
+{
+    if (!ValidSlot(slot))
+        return;
+    RemoveIfOurs(workingFiles[slot]);
+    workingFiles[slot].used = 0;
+}
+
+void PlatformDropWorkingFile(int slot)
+{
+    if (slot >= 0 && slot < WORKING_FILES)
+        workingFiles[slot].used = 0;
+}
+
+bool PlatformIsWorkingFile(const char *path)
+{
+    struct stat st;
+    if (stat(path, &st) != 0)
+        return false;
+    for (WorkingFile &file : workingFiles)
+        if (file.used && file.known && file.device == st.st_dev && file.inode == st.st_ino)
+            return true;
+    return false;
+}
+
+void SetFatalLog(int fd, const char *name)
+{
+    fatalLogFd = -1;
+    size_t length = name ? std::strlen(name) : 0;
+    if (length >= WORKING_NAME_BYTES)
+        return;                             // too long to delete there: it stays
+    std::memcpy(fatalLogName, name ? name : "", length + 1);
+    fatalLogFd = fd;
+}
+
+static void WriteText(int fd, const char *text)
+{
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        ssize_t written = write(fd, text, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        text += written;
+        left -= size_t(written);
+    }
+}
+
+// Async-signal-safe. The empty log of the run goes too, on the handlers' paths.
+static void RemoveAll(bool emptyLog)
+{
+    for (WorkingFile &file : workingFiles)
+        if (file.used) {
+            RemoveIfOurs(file);
+            file.used = 0;
+        }
+    struct stat st;
+    if (emptyLog && fatalLogFd >= 0 && fatalLogName[0] && fstat(fatalLogFd, &st) == 0 &&
+        st.st_size == 0)
+        unlink(fatalLogName);
+}
+
+void PlatformRemoveWorkingFiles()
+{
+    RemoveAll(false);
+}
+
+static void InterruptHandler(int)
+{
+    // The program takes the interrupt where it next waits or polls; the alarm ends a
+    // program that has not ended a second later (it makes no such call, waiting on a
+    // file, or its interrupt path waits on one).
+    if (!interruptSignalled) {
+        interruptSignalled = 1;
+        alarm(1);
+    }
+    interruptPending = 1;
+}
+
+// Files first, words last: a write to a stream nobody reads may fail or block.
+static void WatchdogHandler(int)
+{
+    if (!interruptSignalled)
+        return;
+    int error = errno;
+    RemoveAll(true);
+    // Once the interrupt path has begun, it has given its own report.
+    if (interruptPending)
+        WriteText(STDOUT_FILENO, "Interrupted!\n");
+    errno = error;
+    _exit(0);
+}
+
+static void FatalHandler(int number)
+{
+    // A second fault from here on ends the program at once.
+    struct sigaction initial = {};
+    initial.sa_handler = SIG_DFL;
+    for (int fatal : {SIGSEGV, SIGFPE, SIGILL, SIGABRT})
+        sigaction(fatal, &initial, nullptr);
+    RemoveAll(true);
+    WriteText(STDERR_FILENO, number == SIGSEGV ? "SEGV\n" : number == SIGFPE ? "FPE\n"
+                             : number == SIGILL ? "ILL\n" : "ABRT\n");
+    _exit(1);
+}
+
+void PlatformInstallSignals(void (*interrupt)())
+{
+    onInterrupt = interrupt;
+    struct sigaction action = {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = InterruptHandler;
+    action.sa_flags = SA_RESTART;
+    for (int number : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(number, &action, nullptr);
+    action.sa_handler = WatchdogHandler;
+    sigaction(SIGALRM, &action, nullptr);
+    action.sa_handler = FatalHandler;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (int number : {SIGSEGV, SIGFPE, SIGILL, SIGABRT})
+        sigaction(number, &action, nullptr);
+    // A file that reaches the size limit makes its write fail, as a full disk does,
+    // and so does a write to a pipe that nobody reads, rather than ending the program.
+    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+void RaiseInterrupt()
+{
+    interruptPending = 1;
+}
+
+bool PlatformInterruptPending()
+{
+    return interruptPending && !inInterrupt;
+}
+
+void PlatformCheckInterrupt()
+{
+    if (!interruptPending || inInterrupt)
+        return;
+    interruptPending = 0;
+    inInterrupt = true;
+    if (onInterrupt)
+        onInterrupt();
+    else
+        PlatformExit(0);
+    inInterrupt = false;
+}
+
+void PlatformSetExitHook(void (*hook)(int status))
+{
+    exitHook = hook;
+}
+
+[[noreturn]] void PlatformExit(int status)
+{
+    int code = status & 0xFF;
+    inInterrupt = true;                 // the exit is under way: no interrupt path now
+    if (exitHook)
+        exitHook(code);
+    PlatformRemoveWorkingFiles();
+    std::exit(code);
+}
+
+void ResetOs()
+{
+    interruptPending = 0;
+    interruptSignalled = 0;
+    alarm(0);
+    inInterrupt = false;
+    ResetRandom();
+}
