@@ -2,6 +2,7 @@
 // poll shared by every platform call, and the trace.
 #include "platform/display/driver.h"
 
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -139,8 +140,10 @@ bool DriverLoad(const std::string &path)
     if (loaded && found == loadedPath)
         return true;
     std::string text, error;
-    if (!ReadTextFile(found, text, error))
+    if (!ReadTextFile(found, text, error)) {
+        std::fprintf(stderr, "%s: %s\n", found.c_str(), error.c_str());
         return false;
+    }
     DriverConfig config;
     if (!DriverParse(text, config, error)) {
         std::fprintf(stderr, "%s: %s\n", found.c_str(), error.c_str());
@@ -342,14 +345,46 @@ static bool OpenTrace()
         return true;
     if (traceFailed)
         return false;
-    traceFile = std::fopen(driverConfig.tracePath.c_str(), "a");
+    // Opened as every output path is: never waiting on a FIFO, only a regular file.
+    const char *path = driverConfig.tracePath.c_str();
+    int fd = PlatformOpenRegular(path, O_WRONLY | O_CREAT | O_APPEND);
+    traceFile = fd < 0 ? nullptr : fdopen(fd, "a");
     if (!traceFile) {
-        std::fprintf(stderr, "%s: %s\n", driverConfig.tracePath.c_str(), std::strerror(errno));
+        int error = errno;
+        if (fd >= 0)
+            close(fd);
+        std::fprintf(stderr, "%s: %s\n", path, PlatformFileErrorText(error));
         traceFailed = true;
         return false;
     }
     traceFilePath = driverConfig.tracePath;
     return true;
+}
+
+// Every field of a line (names of files among them) is one line of printable text:
+// a backslash is written twice, a line feed, a carriage return and a tab as \n, \r
+// and \t, and every other control character as \xHH.
+std::string TraceEscape(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c < 0x20 || c == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else
+            out += char(c);
+    }
+    return out;
 }
 
 void PlatformTrace(const char *format, ...)
@@ -370,7 +405,7 @@ void PlatformTrace(const char *format, ...)
         text.resize(size_t(length));
     }
     // One line a flush, so that a killed run keeps every line written so far.
-    std::fprintf(traceFile, "%ld %s\n", PlatformMillis(), text.c_str());
+    std::fprintf(traceFile, "%ld %s\n", PlatformMillis(), TraceEscape(text).c_str());
     std::fflush(traceFile);
 }
 

@@ -26,7 +26,9 @@ bool DriverHeadless();
 bool DriverVirtualClock();              // headless with the virtual clock
 int DriverModeWidth();                  // size of the mode entered last (0 before)
 int DriverModeHeight();
-void DriverCloseTrace();                // at the exit and between tests
+void DriverCloseTrace();
+// The text of a trace line with its control characters and backslashes escaped.
+std::string TraceEscape(const std::string &text);                // at the exit and between tests
 // Forgets the loaded driver and the PlatformUseHeadless override (tests).
 void DriverResetConfig();
 // ResetPlatform's part: forgets a loaded driver file but keeps the override.
