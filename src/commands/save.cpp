@@ -74,6 +74,12 @@ bool OpenGifOutput(GifOutput &output, const char *target)
 {
     AbandonGifOutput(output);
     output.target = target;
+    // A working file of this run (the row store's buffer file, say) is no place for a
+    // picture: the run would remove it at its end.
+    if (PlatformIsWorkingFile(target)) {
+        lastError = ERR_OPEN;
+        return false;
+    }
     if (!CreateWorkFile(output.file, DirectoryOf(target), BaseOf(target).c_str(), "tmp")) {
         lastError = ERR_OPEN;
         return false;

@@ -1,5 +1,6 @@
-// Working files: exclusive creation under a free name, a table of the live ones that
-// the exit empties, and whole reads and writes that go on after short transfers.
+// Working files: exclusive creation under a free name, kept in the platform's table of
+// working files until they are removed or committed, and whole reads and writes that
+// go on after short transfers.
 #include "commands/workfile.h"
 
 #include <fcntl.h>
@@ -8,79 +9,49 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/platform.h"
 #include "startup/settings.h"
 
-constexpr int MAX_WORK_FILES = 16;
 constexpr int MAX_NAME_TRIES = 10000;
 
-// Paths of the files created and not yet removed or committed, and their slots in the
-// fatal path's list of files to remove.
-static std::string livePaths[MAX_WORK_FILES];
-static int fatalSlots[MAX_WORK_FILES] = {-1, -1, -1, -1, -1, -1, -1, -1,
-                                         -1, -1, -1, -1, -1, -1, -1, -1};
-static bool exitHookSet;
+static int liveFiles;                       // made and not yet removed or committed
 
 std::string WorkDirectory()
 {
     return settings.bufferDirectory.empty() ? "." : settings.bufferDirectory;
 }
 
-static void ExitCleanUp()
-{
-    RemoveAllWorkFiles();
-}
-
-static int FreeSlot()
-{
-    for (int i = 0; i < MAX_WORK_FILES; i++)
-        if (livePaths[i].empty())
-            return i;
-    return -1;
-}
-
-static void Forget(const std::string &path)
-{
-    for (int i = 0; i < MAX_WORK_FILES; i++)
-        if (livePaths[i] == path) {
-            livePaths[i].clear();
-            PlatformDropWorkingFile(fatalSlots[i]);
-            fatalSlots[i] = -1;
-        }
-}
-
+// The file goes into the platform's one table of working files at once, so that every
+// ending of the run (the exit, the watchdog, a fatal signal) removes it.
 bool CreateWorkFile(WorkFile &file, const std::string &directory, const char *stem,
                     const char *extension)
 {
     RemoveWorkFile(file);
-    int slot = FreeSlot();
-    if (slot < 0) {
-        errno = EMFILE;
-        return false;
-    }
-    if (!exitHookSet) {
-        std::atexit(ExitCleanUp);
-        exitHookSet = true;
-    }
     std::string prefix = directory.empty() ? "" : directory + "/";
     for (int n = 0; n < MAX_NAME_TRIES; n++) {
         std::string path = prefix + stem;
         if (n > 0)
-            path += "-" + std::to_string(n);
+            path.append("-").append(std::to_string(n));
         path += std::string(".") + extension;
         int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            file.fd = fd;
-            file.path = path;
-            livePaths[slot] = path;
-            fatalSlots[slot] = PlatformAddWorkingFile(path.c_str());
-            return true;
-        }
-        if (errno != EEXIST)
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
             return false;
+        int slot = PlatformAddWorkingFile(path.c_str());
+        if (slot < 0) {
+            close(fd);
+            unlink(path.c_str());
+            errno = EMFILE;
+            return false;
+        }
+        file.fd = fd;
+        file.path = path;
+        file.slot = slot;
+        liveFiles++;
+        return true;
     }
     errno = EEXIST;
     return false;
@@ -90,9 +61,9 @@ void RemoveWorkFile(WorkFile &file)
 {
     if (file.fd >= 0)
         close(file.fd);
-    if (!file.path.empty()) {
-        unlink(file.path.c_str());
-        Forget(file.path);
+    if (file.slot >= 0) {
+        PlatformRemoveWorkingFile(file.slot);
+        liveFiles--;
     }
     file = WorkFile();
 }
@@ -109,7 +80,8 @@ bool CommitWorkFile(WorkFile &file, const std::string &target)
         RemoveWorkFile(file);
         return false;
     }
-    Forget(file.path);
+    PlatformDropWorkingFile(file.slot);
+    liveFiles--;
     file = WorkFile();
     return true;
 }
@@ -156,21 +128,7 @@ bool ReadAll(int fd, void *bytes, size_t count)
     return ReadUpTo(fd, bytes, count) == long(count);
 }
 
-void RemoveAllWorkFiles()
-{
-    for (int i = 0; i < MAX_WORK_FILES; i++) {
-        if (!livePaths[i].empty())
-            unlink(livePaths[i].c_str());
-        livePaths[i].clear();
-        PlatformDropWorkingFile(fatalSlots[i]);
-        fatalSlots[i] = -1;
-    }
-}
-
 int LiveWorkFiles()
 {
-    int n = 0;
-    for (const std::string &live : livePaths)
-        n += !live.empty();
-    return n;
+    return liveFiles;
 }

@@ -7,6 +7,7 @@
 struct WorkFile {
     int fd = -1;
     std::string path;
+    int slot = -1;                          // in the platform's table of working files
 };
 
 // The buffer path of the settings; the current directory when none is set.
@@ -24,5 +25,4 @@ bool WriteAll(int fd, const void *bytes, size_t count);
 bool ReadAll(int fd, void *bytes, size_t count);
 // Reads up to count bytes; the number read (short only at the end), or -1.
 long ReadUpTo(int fd, void *bytes, size_t count);
-void RemoveAllWorkFiles();                  // the exit's clean-up; also for tests
-int LiveWorkFiles();                        // for tests
+int LiveWorkFiles();                        // the commands' working files, for tests

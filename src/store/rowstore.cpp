@@ -111,7 +111,13 @@ static bool CreateFile()
         store.file = open(store.fileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (store.file >= 0) {
             store.workingSlot = PlatformAddWorkingFile(store.fileName.c_str());
-            return true;
+            if (store.workingSlot >= 0)
+                return true;
+            close(store.file);          // without a place in the table it could stay behind
+            unlink(store.fileName.c_str());
+            store.file = -1;
+            errno = EMFILE;
+            return false;
         }
         if (errno != EEXIST)
             return false;
@@ -410,10 +416,10 @@ void CloseBuf()
         std::free(entries[handle].memory);
     if (store.emsReady)
         EmsFree();
+    // Only the file the store made goes: a file saved since under its name stays.
     if (store.file >= 0) {
-        PlatformDropWorkingFile(store.workingSlot);
         close(store.file);
-        std::remove(store.fileName.c_str());
+        PlatformRemoveWorkingFile(store.workingSlot);
     }
     std::memset(entries, 0, sizeof entries);
     store = RowStore();

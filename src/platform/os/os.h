@@ -50,6 +50,7 @@ void PlatformDropWorkingFile(int slot);     // frees the slot, leaving the file
 bool PlatformIsWorkingFile(const char *path);
 // Removes every working file still recorded (normal end, watchdog, fatal path).
 void PlatformRemoveWorkingFiles();
+int PlatformLiveWorkingFiles();             // slots in use, for tests
 
 // The run's log for the fatal path: its descriptor, and its name when it is the named
 // log (deleted there when empty); -1 when there is none.

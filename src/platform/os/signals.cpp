@@ -147,6 +147,14 @@ void PlatformRemoveWorkingFiles()
     RemoveAll(false);
 }
 
+int PlatformLiveWorkingFiles()
+{
+    int live = 0;
+    for (WorkingFile &file : workingFiles)
+        live += file.used != 0;
+    return live;
+}
+
 static void InterruptHandler(int)
 {
     // The program takes the interrupt where it next waits or polls; the alarm ends a
