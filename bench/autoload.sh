@@ -18,7 +18,7 @@ BUILD=${1:-$ROOT/build}
 COUNTS=${*:-10 149}
 case $BUILD in /*) ;; *) BUILD=$(pwd)/$BUILD ;; esac
 PROGRAM=$BUILD/lumorama
-SOURCE=${SOURCE:-$ROOT/../shared/gifs/harvesters.gif}
+SOURCE=${SOURCE:-$ROOT/tests/data/gifs/harvesters.gif}
 
 [ -x "$PROGRAM" ] || { echo "no program at $PROGRAM (build first)" >&2; exit 1; }
 [ -r "$SOURCE" ] || { echo "no $SOURCE" >&2; exit 1; }

@@ -25,7 +25,7 @@ PAUSES_MS=194
 case $BUILD in /*) ;; *) BUILD=$(pwd)/$BUILD ;; esac
 PROGRAM=$BUILD/lumorama
 SETTLE=$BUILD/bench/screen_settle
-SOURCE=${SOURCE:-$ROOT/../shared/gifs/harvesters.gif}
+SOURCE=${SOURCE:-$ROOT/tests/data/gifs/harvesters.gif}
 
 for tool in Xvfb feh convert; do
     command -v $tool >/dev/null 2>&1 || { echo "needs $tool" >&2; exit 1; }

@@ -19,8 +19,8 @@ BUILD=${1:-$ROOT/build}
 SECONDS_IDLE=${2:-10}
 case $BUILD in /*) ;; *) BUILD=$(pwd)/$BUILD ;; esac
 PROGRAM=$BUILD/lumorama
-PICTURE=${PICTURE:-$ROOT/../shared/gifs/hat.gif}
-LARGE=${LARGE:-$ROOT/../shared/gifs/harvesters.gif}
+PICTURE=${PICTURE:-$ROOT/tests/data/gifs/hat.gif}
+LARGE=${LARGE:-$ROOT/tests/data/gifs/harvesters.gif}
 
 [ -x "$PROGRAM" ] || { echo "no program at $PROGRAM (build first)" >&2; exit 1; }
 [ -r "$PICTURE" ] || { echo "no $PICTURE" >&2; exit 1; }

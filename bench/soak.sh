@@ -6,7 +6,7 @@
 #
 #   bench/soak.sh [BUILD_DIR] [SECONDS] [STORAGE ...]   default: build, 600, file ems
 #
-# The images are copies of the shared samples (the interlaced one left out, since the
+# The images are copies of the sample pictures (the interlaced one left out, since the
 # viewer refuses it), named s001.gif ... s149.gif.
 set -eu
 
@@ -18,7 +18,7 @@ SECONDS_TO_RUN=${2:-600}
 STORAGES=${*:-file ems}
 case $BUILD in /*) ;; *) BUILD=$(pwd)/$BUILD ;; esac
 PROGRAM=$BUILD/lumorama
-SAMPLES=${SAMPLES:-$ROOT/../shared/gifs}
+SAMPLES=${SAMPLES:-$ROOT/tests/data/gifs}
 
 [ -x "$PROGRAM" ] || { echo "no program at $PROGRAM (build first)" >&2; exit 1; }
 

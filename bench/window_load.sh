@@ -12,7 +12,7 @@ BUILD=${1:-$ROOT/build}
 RUNS=${2:-7}
 case $BUILD in /*) ;; *) BUILD=$(pwd)/$BUILD ;; esac
 PROGRAM=$BUILD/lumorama
-SOURCE=$ROOT/../shared/gifs/harvesters.gif
+SOURCE=$ROOT/tests/data/gifs/harvesters.gif
 for tool in Xvfb convert; do
     command -v $tool >/dev/null 2>&1 || { echo "needs $tool" >&2; exit 1; }
 done

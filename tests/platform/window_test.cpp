@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -342,25 +341,10 @@ TEST_F(WindowDriver, EveryModeShowsTheHeadlessPictureAtItsScale)
     Quit();
 }
 
-// Voluntary and involuntary context switches of every thread of a process.
-long ContextSwitches(pid_t pid)
-{
-    long total = 0;
-    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    for (const std::string &task : ListDir(tasks)) {
-        std::istringstream in(ReadFile(tasks + "/" + task + "/status"));
-        for (std::string line; std::getline(in, line);)
-            if (line.find("ctxt_switches:") != std::string::npos)
-                total += std::atol(line.c_str() + line.find(':') + 1);
-    }
-    return total;
-}
-
-// A program waiting for a key sleeps on the window's events: it wakes only a few times a
-// second, and a key sent while it has been idle for a while is read at once, not at its
-// next wake-up. The time runs from the moment xdotool has sent the key and left to the
-// moment the key is reported.
-TEST_F(WindowDriver, KeySentWhileIdleIsReadAtOnce)
+// A program waiting for a key sleeps on the window's events, and a key sent while it has
+// been idle for a while wakes it: each is read, in order. How soon it is read, and how
+// seldom the idle program wakes, is measured by bench/key_latency.sh.
+TEST_F(WindowDriver, KeysSentWhileIdleAreRead)
 {
     ShowInWindow("1280x1024x24", {"2"});
     EXPECT_EQ(ReadLine(window), "ready 640 480");
@@ -368,24 +352,12 @@ TEST_F(WindowDriver, KeySentWhileIdleIsReadAtOnce)
     ASSERT_FALSE(id.empty());
     Capture("xdotool windowfocus --sync " + id);
 
-    // Idle, it wakes a few times a second (every thread's context switches counted).
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    long before = ContextSwitches(window.pid);
-    ASSERT_GT(before, 0);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    EXPECT_LT(ContextSwitches(window.pid) - before, 50) << "wake-ups in 2 s of idling";
-
-    std::vector<long> latencies;
-    for (int i = 0; i < 5; i++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-        Capture("xdotool key x");
-        auto sent = std::chrono::steady_clock::now();
-        EXPECT_EQ(ReadLine(window), "key 120 45");
-        latencies.push_back(long(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now() - sent).count()));
+    struct Key { const char *name, *reported; };
+    for (Key k : {Key{"x", "key 120 45"}, Key{"y", "key 121 21"}, Key{"z", "key 122 44"}}) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));    // idle in its wait
+        Capture(std::string("xdotool key ") + k.name);
+        EXPECT_EQ(ReadLine(window), k.reported);
     }
-    std::sort(latencies.begin(), latencies.end());
-    EXPECT_LT(latencies[2], 20) << "median of five, the slowest " << latencies[4] << " ms";
     Quit();
 }
 

@@ -46,7 +46,7 @@ protected:
 
 TEST_F(Viewer, DefaultStartIn640x480LeavesNoLog)
 {
-    RunResult r = Run({SharedGif("hat.gif")});
+    RunResult r = Run({SampleGif("hat.gif")});
     EXPECT_EQ(r.status, 0) << TraceText(r);
     EXPECT_EQ(FirstMode(r), "mode 2 640x480") << TraceText(r);
     EXPECT_GE(TraceFindPrefix(r, "message Core avail "), 0) << TraceText(r);
@@ -66,7 +66,7 @@ TEST_F(Viewer, OptionsChooseTheStartMode)
         {"-M320x200", "mode 0 320x200"}, {"-m640X480", "mode 2 640x480"},
     };
     for (const Case &c : cases) {
-        RunResult r = Run({c.option, SharedGif("hat.gif")});
+        RunResult r = Run({c.option, SampleGif("hat.gif")});
         EXPECT_EQ(r.status, 0) << c.option << "\n" << TraceText(r);
         EXPECT_EQ(FirstMode(r), c.mode) << c.option << "\n" << TraceText(r);
     }
@@ -76,7 +76,7 @@ TEST_F(Viewer, UnavailableModeFallsBackTo320x200)
 {
     RunOptions options;
     options.driverLines = {"modes = 0,1,2,3"};
-    RunResult r = Run({"-4", SharedGif("hat.gif")}, EXIT_KEYS, options);
+    RunResult r = Run({"-4", SampleGif("hat.gif")}, EXIT_KEYS, options);
     EXPECT_EQ(r.status, 0) << TraceText(r);
     EXPECT_EQ(FirstMode(r), "mode 0 320x200") << TraceText(r);
     EXPECT_EQ(TraceFindPrefix(r, "mode 4"), -1) << TraceText(r);
@@ -86,7 +86,7 @@ TEST_F(Viewer, ResolLinesChooseTheStartMode)
 {
     RunOptions options;
     options.configLines = {"resol = 0,2", "resol = 4"};
-    RunResult r = Run({SharedGif("hat.gif")}, EXIT_KEYS, options);
+    RunResult r = Run({SampleGif("hat.gif")}, EXIT_KEYS, options);
     EXPECT_EQ(r.status, 0) << TraceText(r);
     EXPECT_EQ(FirstMode(r), "mode 4 1024x768") << TraceText(r);
 }
@@ -96,7 +96,7 @@ TEST_F(Viewer, OptionWinsOverResolAndResolLimitsTheSwitches)
     RunOptions options;
     options.configLines = {"RESOL = 2"};
     // 3: 800x600 is not configured; 2: 640x480 is; 0: 320x200 always; 0 again: already there.
-    RunResult r = Run({"-m1024x768", SharedGif("hat.gif")},
+    RunResult r = Run({"-m1024x768", SampleGif("hat.gif")},
                       Keys({"3", "2", "0", "0"}), options);
     EXPECT_EQ(r.status, 0) << TraceText(r);
     EXPECT_EQ(FirstMode(r), "mode 4 1024x768") << TraceText(r);
@@ -118,7 +118,7 @@ TEST_F(Viewer, AHeadlessRunLoadsNoWindowLibraries)
 {
     RunOptions options;
     options.env = {{"LD_DEBUG", "files"}};
-    RunResult r = Run({"-ns", SharedGif("hat.gif")}, EXIT_KEYS, options);
+    RunResult r = Run({"-ns", SampleGif("hat.gif")}, EXIT_KEYS, options);
     EXPECT_EQ(r.status, 0) << TraceText(r);
     EXPECT_NE(r.err.find("libgif"), std::string::npos);   // the loader's report is there
     EXPECT_EQ(r.err.find("libSDL2"), std::string::npos);
@@ -129,7 +129,7 @@ TEST_F(Viewer, UnsupportedSwitchKeepsTheMode)
 {
     RunOptions options;
     options.driverLines = {"modes = 0,2"};
-    RunResult r = Run({SharedGif("hat.gif")}, Keys({"4"}), options);
+    RunResult r = Run({SampleGif("hat.gif")}, Keys({"4"}), options);
     EXPECT_EQ(r.status, 0) << TraceText(r);
     EXPECT_GE(TraceFind(r, "message Not supported"), 0) << TraceText(r);
     EXPECT_EQ(TraceFindPrefix(r, "mode 4"), -1) << TraceText(r);
@@ -168,7 +168,7 @@ TEST_P(StartupFailure, ReportsAndExits)
     mkdir((dir + "/lib").c_str(), 0700);
     WriteFile(dir + "/lib/libSDL2-2.0.so.0", "");
     std::vector<std::string> args = c.args;
-    args.push_back(SharedGif("hat.gif"));
+    args.push_back(SampleGif("hat.gif"));
     std::string err = c.err;
     for (size_t at; (at = err.find("DIR")) != std::string::npos;)
         err.replace(at, 3, dir);
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, StartupFailure, testing::Values(
 TEST_F(Viewer, UndecodableFirstFileIsLeftOut)
 {
     WriteFile(dir + "/bad.gif", "GIF89a but nothing after the signature");
-    RunResult r = Run({"-ns", "bad.gif", SharedGif("hat.gif")});
+    RunResult r = Run({"-ns", "bad.gif", SampleGif("hat.gif")});
     EXPECT_EQ(r.status, 0) << TraceText(r);
     int error = TraceFind(r, "beep 1");
     ASSERT_GE(error, 0) << TraceText(r);
@@ -238,7 +238,7 @@ TEST_F(Viewer, OwnFilesAreFoundWhateverTheirCase)
     WriteFile(dir + "/LUMORAMA.CFG", "svga = " + dir + "/headless.bgi\nresol = 3\n");
     RunOptions options;
     options.config = false;
-    RunResult r = Run({SharedGif("hat.gif")}, EXIT_KEYS, options);
+    RunResult r = Run({SampleGif("hat.gif")}, EXIT_KEYS, options);
     EXPECT_EQ(r.status, 0) << TraceText(r);
     EXPECT_EQ(FirstMode(r), "mode 3 800x600") << TraceText(r);
 }
@@ -251,7 +251,7 @@ TEST_F(Viewer, OverlongConfiguredPathIsRefusedNotCut)
     RunOptions options;
     options.config = false;
     WriteFile(dir + "/lumorama.cfg", "svga = " + deep + "/HEADLESS.BGI\n");
-    RunResult r = Run({SharedGif("hat.gif")}, EXIT_KEYS, options);
+    RunResult r = Run({SampleGif("hat.gif")}, EXIT_KEYS, options);
     EXPECT_EQ(r.status, 255) << r.err << TraceText(r);
     EXPECT_EQ(r.err, "Setting too long (over 59 characters) in config file `" + dir +
                          "/lumorama.cfg'\n");
@@ -289,7 +289,7 @@ TEST_F(Viewer, StorageReportIsCopiedFromTheKeptLog)
     // Too little expanded memory: the row store reports the manager's status in the log.
     RunOptions options;
     options.env = {{"LUMORAMA_EMS_PAGES", "10"}};
-    RunResult r = Run({SharedGif("hat.gif")}, EXIT_KEYS, options);
+    RunResult r = Run({SampleGif("hat.gif")}, EXIT_KEYS, options);
     EXPECT_EQ(r.status, 0) << TraceText(r);
     EXPECT_EQ(r.out, "No error") << TraceText(r);
     EXPECT_EQ(ReadFile(dir + "/lumorama.log"), r.out);
@@ -297,7 +297,7 @@ TEST_F(Viewer, StorageReportIsCopiedFromTheKeptLog)
 
 TEST_F(Viewer, InterruptCopiesTheLog)
 {
-    RunResult r = Run({SharedGif("hat.gif")}, "wait 100\nclose\n");
+    RunResult r = Run({SampleGif("hat.gif")}, "wait 100\nclose\n");
     EXPECT_EQ(r.status, 0) << TraceText(r);
     EXPECT_EQ(r.out, "Interrupted!\n");
     EXPECT_EQ(ReadFile(dir + "/lumorama.log"), "Interrupted!\n");

@@ -1,13 +1,17 @@
 // Inputs that are not regular files or never end: FIFOs and devices where the viewer
 // expects a GIF, its driver file or its script; texts too large to read; names a
-// script may not use; signals while the viewer waits on a file.
+// script may not use; signals while the viewer waits in a write.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +44,70 @@ size_t Count(const std::string &text, const std::string &part)
     return n;
 }
 
+// A pipe that is full before the viewer starts, as its standard error: the viewer stops
+// in its first message until the test reads. A name that is not found is reported while
+// the file list is built, after the signals are installed and the names before it are
+// listed, so the test can act at that point, whatever the machine's speed.
+struct FullPipe {
+    int readEnd = -1, writeEnd = -1;
+    size_t filler = 0;                  // bytes put in to fill it, not yet read
+    std::string text;                   // what the viewer wrote, read so far
+
+    bool Fill()
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        readEnd = fds[0];
+        writeEnd = fds[1];
+        fcntl(writeEnd, F_SETFL, O_NONBLOCK);
+        char block[4096];
+        std::memset(block, '#', sizeof block);
+        for (size_t size = sizeof block; size > 0; size /= 2)
+            for (ssize_t n; (n = write(writeEnd, block, size)) > 0;)
+                filler += size_t(n);
+        fcntl(writeEnd, F_SETFL, 0);    // the viewer's writes wait for room
+        fcntl(readEnd, F_SETFL, O_NONBLOCK);
+        return filler > 0;
+    }
+
+    // Reads what is there (the filler first), which lets a waiting writer go on.
+    const std::string &Drain()
+    {
+        char buffer[4096];
+        for (ssize_t n; (n = read(readEnd, buffer, sizeof buffer)) > 0;) {
+            size_t skip = std::min(filler, size_t(n));
+            filler -= skip;
+            text.append(buffer + skip, size_t(n) - skip);
+        }
+        return text;
+    }
+
+    ~FullPipe()
+    {
+        if (readEnd >= 0)
+            close(readEnd);
+        if (writeEnd >= 0)
+            close(writeEnd);
+    }
+};
+
+// Whether process pid waits in a write to its standard error (within timeoutMs).
+bool WaitsInWriteToStderr(pid_t pid, int timeoutMs)
+{
+    std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+    for (int waited = 0; waited <= timeoutMs; waited += 5) {
+        std::istringstream in(ReadFile(path));
+        long number = -1;
+        std::string fd;
+        in >> number >> fd;
+        if ((number == SYS_write || number == SYS_writev) && fd == "0x2")
+            return true;
+        usleep(5000);
+    }
+    return false;
+}
+
 TEST_F(InputRun, AFifoNamedAsTheGifIsNoGifFile)
 {
     ASSERT_EQ(mkfifo((dir + "/x.gif").c_str(), 0600), 0);
@@ -52,19 +120,25 @@ TEST_F(InputRun, AFifoNamedAsTheGifIsNoGifFile)
 }
 
 // The second file becomes a FIFO after the list was built; Next finds it cannot be
-// opened instead of waiting in the open.
+// opened instead of waiting in the open. The viewer is held in its report of a missing
+// third name while the file is replaced.
 TEST_F(InputRun, AListedFileReplacedByAFifoCannotBeOpened)
 {
     ASSERT_TRUE(WriteTestGif(dir + "/b.gif", TestGif()));
+    FullPipe err;
+    ASSERT_TRUE(err.Fill());
     RunOptions options;
-    options.driverLines = {"clock = real"};
-    ViewerProcess viewer = StartViewer(dir, {"-q", "a.gif", "b.gif"}, "wait 1500\nkey n\nwait 4000\n",
-                                       options);
-    ASSERT_TRUE(WaitForTraceLine(viewer, "beep 2", 10000));
+    options.errFd = err.writeEnd;
+    ViewerProcess viewer = StartViewer(dir, {"-q", "a.gif", "b.gif", "none.gif"},
+                                       "wait 1500\nkey n\nwait 4000\n", options);
+    bool held = WaitsInWriteToStderr(viewer.pid, 10000);
     unlink((dir + "/b.gif").c_str());
-    ASSERT_EQ(mkfifo((dir + "/b.gif").c_str(), 0600), 0);
+    EXPECT_EQ(mkfifo((dir + "/b.gif").c_str(), 0600), 0);
+    err.Drain();                        // lets the viewer go on
     RunResult r = FinishViewer(viewer, 15000);
-    EXPECT_EQ(r.status, 0) << TraceText(r);
+    ASSERT_TRUE(held) << "the viewer did not report the missing name";
+    EXPECT_EQ(r.status, 0) << TraceText(r) << err.Drain();
+    EXPECT_EQ(Count(err.Drain(), "file `none.gif' not found (or not GIF)\n"), 1u) << err.text;
     EXPECT_GE(TraceFind(r, "message Cannot open"), 0) << TraceText(r);
     EXPECT_EQ(r.out, "Interrupted!\n");
 }
@@ -125,19 +199,21 @@ TEST_F(InputRun, ScriptErrorsArePrintedOnceAndSnapshotNamesStayInTheirDirectory)
     }
 }
 
-// The trace is a FIFO no one reads: the viewer waits in its open, and INT, TERM and HUP
-// still end it at once, as an interrupt.
-TEST_F(InputRun, SignalsEndTheViewerWhileItWaitsOnAFile)
+// Standard error is a full pipe no one reads: the viewer waits in its first message,
+// making no platform call, and INT, TERM and HUP still end it, as an interrupt.
+TEST_F(InputRun, SignalsEndTheViewerWhileItWaitsInAWrite)
 {
-    ASSERT_EQ(mkfifo((dir + "/trace.fifo").c_str(), 0600), 0);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        FullPipe err;
+        ASSERT_TRUE(err.Fill());
         RunOptions options;
-        options.driverLines = {"trace = " + dir + "/trace.fifo"};
-        ViewerProcess viewer = StartViewer(dir, {"-q", "a.gif"}, "wait 100000\n", options);
-        usleep(500 * 1000);
+        options.errFd = err.writeEnd;
+        ViewerProcess viewer = StartViewer(dir, {"-q", "a.gif", "none.gif"}, "wait 100000\n",
+                                           options);
+        EXPECT_TRUE(WaitsInWriteToStderr(viewer.pid, 10000)) << signal;
         kill(viewer.pid, signal);
         RunResult r = FinishViewer(viewer, 5000);
-        EXPECT_EQ(r.status, 0) << signal << TraceText(r);
+        EXPECT_EQ(r.status, 0) << signal << TraceText(r) << err.Drain();
         EXPECT_EQ(r.out, "Interrupted!\n") << signal;
         ExpectNothingLeft("signal " + std::to_string(signal));
     }

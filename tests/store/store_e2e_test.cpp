@@ -34,7 +34,7 @@ TEST(StoreRun, NoBufferFileIsLeftBehind)
         options.env = {{"LUMORAMA_EMS_PAGES", c.emsPages}};
         // Leaving through the loop: an interrupt would add its own line to the log. No
         // greeting, so that the keys find the loop.
-        RunResult r = RunViewer(dir, {"-q", SharedGif("hat.gif")},
+        RunResult r = RunViewer(dir, {"-q", SampleGif("hat.gif")},
                                 "wait 100\nkey e\nwait 100\nkey y\n", options);
         ASSERT_FALSE(r.trace.empty()) << c.what << ": the program did not run\n" << TraceText(r);
         EXPECT_EQ(r.status, 0) << c.what << "\n" << TraceText(r);

@@ -66,9 +66,9 @@ std::vector<std::string> ListDir(const std::string &dir)
     return names;
 }
 
-std::string SharedGif(const std::string &name)
+std::string SampleGif(const std::string &name)
 {
-    return std::string(SHARED_GIFS) + "/" + name;
+    return std::string(SAMPLE_GIFS) + "/" + name;
 }
 
 static void SplitTrace(const std::string &text, RunResult &r)
@@ -156,7 +156,7 @@ ViewerProcess StartViewer(const std::string &dir, const std::vector<std::string>
         int in = open("/dev/null", O_RDONLY);
         dup2(in, 0);
         dup2(out, 1);
-        dup2(err, 2);
+        dup2(options.errFd >= 0 ? options.errFd : err, 2);
         if (options.fileSizeLimit > 0) {
             struct rlimit limit = {rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);

@@ -11,6 +11,7 @@ struct RunOptions {
     std::vector<std::pair<std::string, std::string>> env;
     int timeoutSeconds = 60;
     long fileSizeLimit = 0;                     // bytes a file may reach (ulimit -f); 0 none
+    int errFd = -1;                             // standard error there instead of a file
 };
 
 struct RunResult {
@@ -26,7 +27,7 @@ std::string ReadFile(const std::string &path);
 void WriteFile(const std::string &path, const std::string &text);
 bool FileExists(const std::string &path);
 std::vector<std::string> ListDir(const std::string &dir);
-std::string SharedGif(const std::string &name);  // path of a file of the shared sample set
+std::string SampleGif(const std::string &name);  // path of a sample file in tests/data/gifs
 
 // Runs `dir/lumorama args...` in dir: the program is linked there, dir/HEADLESS.BGI is the
 // headless driver (script dir/script.txt, trace dir/trace.txt, snapshots in dir/snaps).

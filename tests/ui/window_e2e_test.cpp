@@ -150,7 +150,7 @@ protected:
         // Relative motion by warping: the server's pointer never stops at an edge.
         options.env = {{"DISPLAY", x.display}, {"SDL_AUDIODRIVER", "dummy"},
                        {"SDL_MOUSE_RELATIVE_MODE_WARP", "1"}};
-        return StartViewer(dir, {"-q", SharedGif("hat.gif")}, "", options);
+        return StartViewer(dir, {"-q", SampleGif("hat.gif")}, "", options);
     }
 
     // The viewer started and showing its title. A test server that a loaded machine

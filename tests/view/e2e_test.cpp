@@ -35,7 +35,7 @@ std::vector<uint8_t> Displayed(const Picture &file, int x, int y)
 
 TEST_F(FirstPicture, IsDrawnInItsFrameWithTheFilesColours)
 {
-    std::string gif = SharedGif("harvesters.gif");
+    std::string gif = SampleGif("harvesters.gif");
     RunResult r = RunViewer(dir, {"-q", gif}, SNAP_AND_EXIT, options);
     ASSERT_EQ(r.status, 0) << r.err << TraceText(r);
     ASSERT_GE(TraceFind(r, "snap first"), 0) << TraceText(r);
@@ -70,9 +70,9 @@ TEST_F(FirstPicture, IsDrawnInItsFrameWithTheFilesColours)
 
 TEST_F(FirstPicture, BrokenFirstFileShowsItsErrorAndTheRestGoOn)
 {
-    std::string whole = ReadFile(SharedGif("hat.gif"));
+    std::string whole = ReadFile(SampleGif("hat.gif"));
     WriteFile(dir + "/a-cut.gif", whole.substr(0, whole.size() / 2));
-    RunResult r = RunViewer(dir, {"-q", "-ns", "a-cut.gif", SharedGif("hat.gif")}, SNAP_AND_EXIT,
+    RunResult r = RunViewer(dir, {"-q", "-ns", "a-cut.gif", SampleGif("hat.gif")}, SNAP_AND_EXIT,
                             options);
     ASSERT_EQ(r.status, 0) << r.err << TraceText(r);
     int message = TraceFind(r, "message Misc. error");
@@ -86,7 +86,7 @@ TEST_F(FirstPicture, BrokenFirstFileShowsItsErrorAndTheRestGoOn)
 
 TEST_F(FirstPicture, InterlacedFirstFileIsRefusedWithItsMessage)
 {
-    RunResult r = RunViewer(dir, {"-q", SharedGif("hippopotamus.interlaced.gif")}, SNAP_AND_EXIT,
+    RunResult r = RunViewer(dir, {"-q", SampleGif("hippopotamus.interlaced.gif")}, SNAP_AND_EXIT,
                             options);
     ASSERT_EQ(r.status, 0) << r.err << TraceText(r);
     int message = TraceFind(r, "message Interlaced!");

@@ -35,10 +35,10 @@ TEST_F(Interlaced, RefusedUnlessSwitchedOnThenShownAsGiflibDecodesIt)
         {"", false}, {"interlaced = no", false}, {"interlaced = yes", true},
     };
     Picture regular;
-    ASSERT_TRUE(ReadGifPicture(SharedGif("hippopotamus.regular.gif"), regular));
+    ASSERT_TRUE(ReadGifPicture(SampleGif("hippopotamus.regular.gif"), regular));
     for (const auto &c : cases) {
         options.configLines = {c.setting};
-        RunResult r = RunViewer(dir, {"-q", SharedGif("hippopotamus.interlaced.gif")},
+        RunResult r = RunViewer(dir, {"-q", SampleGif("hippopotamus.interlaced.gif")},
                                 "wait 100\nsnap first\nkey e\nkey y\n", options);
         ASSERT_EQ(r.status, 0) << c.setting << TraceText(r);
         EXPECT_EQ(TraceFind(r, "message Interlaced!") >= 0, !c.shown) << c.setting << TraceText(r);

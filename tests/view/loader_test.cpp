@@ -198,8 +198,8 @@ TEST_F(LoaderTest, SharedInterlacedSampleIsTheRegularOnesPicture)
 {
     settings.interlaced = true;
     Picture regular;
-    ASSERT_TRUE(ReadGifPicture(SharedGif("hippopotamus.regular.gif"), regular));
-    ImageRecord *r = Load(SharedGif("hippopotamus.interlaced.gif"));
+    ASSERT_TRUE(ReadGifPicture(SampleGif("hippopotamus.regular.gif"), regular));
+    ImageRecord *r = Load(SampleGif("hippopotamus.interlaced.gif"));
     ASSERT_NE(r, nullptr);
     ExpectSamePicture(r, regular);
 }
@@ -449,7 +449,7 @@ TEST_F(LoaderTest, SharedSamplesMatchGiflibsOwnDecoding)
         "hibiscus.regular.gif", "hippopotamus.regular.gif", "tk-logo-large.gif",
     };
     for (const char *name : samples) {
-        std::string path = SharedGif(name);
+        std::string path = SampleGif(name);
         lastError = 0;
         ImageRecord *r = Load(path);
         ASSERT_NE(r, nullptr) << name << " error " << int(lastError);
@@ -458,7 +458,7 @@ TEST_F(LoaderTest, SharedSamplesMatchGiflibsOwnDecoding)
         ExpectSamePicture(r, picture);
     }
     lastError = 0;
-    EXPECT_EQ(Load(SharedGif("hippopotamus.interlaced.gif")), nullptr);
+    EXPECT_EQ(Load(SampleGif("hippopotamus.interlaced.gif")), nullptr);
     EXPECT_EQ(lastError, 0);
 }
 
