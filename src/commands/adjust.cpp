@@ -41,10 +41,11 @@ void ResetAdjustment()
     redPercent = greenPercent = bluePercent = 0;
 }
 
-// Signed 16-bit arithmetic, the division truncating toward zero.
+// The division truncates toward zero. The product is taken in int: at -140 percent a
+// channel of 255 gives -35700, which 16 bits cannot hold.
 int AdjustedChannel(int value, int percent)
 {
-    return int16_t(value + int16_t(value * percent) / 100);
+    return value + value * percent / 100;
 }
 
 // A colour with one channel reaching 255 is shown unadjusted rather than clipped; a

@@ -22,12 +22,11 @@
 #include "ui/report.h"
 #include "view/view.h"
 
-constexpr int MAX_SIDE = 3000;
 constexpr size_t BAND_BYTES = 2 << 20;      // output rows gathered per write
 
 static uint8_t *AllocWorkBuffer()
 {
-    return static_cast<uint8_t *>(std::malloc(WORK_BUFFER));
+    return static_cast<uint8_t *>(std::malloc(BLOCK_CAPACITY));
 }
 
 static int BlockBytes(const ImageRecord *record, int k)
@@ -199,7 +198,7 @@ static void TurnChunk(const uint8_t *a, uint8_t *b, int r, int width, int direct
 // Reads the input chunk by chunk into the row store, each chunk turned.
 static int ReadChunks(TurnState &t, int width, int input, int kind, int direction)
 {
-    unsigned capacity = unsigned(WORK_BUFFER / width) * unsigned(width);
+    unsigned capacity = unsigned(BLOCK_CAPACITY / width) * unsigned(width);
     for (;;) {
         long got = ReadUpTo(input, t.a, capacity);
         if (got < 0)
@@ -255,7 +254,7 @@ static int WriteTurned(TurnState &t, int width, int output, int direction)
 
 int RotateFile(int width, int height, int input, int output, int kind, int direction)
 {
-    if (width < 1 || width > MAX_SIDE || height < 1 || height > MAX_SIDE) {
+    if (width < 1 || width > MAX_IMAGE_SIDE || height < 1 || height > MAX_IMAGE_SIDE) {
         lastError = ERR_TOO_LARGE;
         return -1;
     }

@@ -3,7 +3,6 @@
 
 struct ImageRecord;
 
-constexpr int WORK_BUFFER = 32736;          // one block of rows
 constexpr int MAX_CHUNKS = 300;             // a 3000-row input in chunks of 10 rows
 
 enum TurnDirection { COUNTER_CLOCKWISE = 0, CLOCKWISE = 1 };

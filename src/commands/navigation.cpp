@@ -63,11 +63,12 @@ static void ShowDecodedEntry(int i)
     ResetAdjustment();
 }
 
-// The first Loaded entry from i on in the given direction; -1 when there is none.
-static int FindLoaded(int i, int (*step)(int))
+// The first entry from i on in the given direction that is not Unloadable, so that an
+// entry after a broken one is decoded when it is reached; -1 when there is none.
+static int FindShowable(int i, int (*step)(int))
 {
     for (int tries = 0; tries < imageTable.count; tries++, i = step(i))
-        if (imageTable.states[i] == Loaded)
+        if (imageTable.states[i] != Unloadable)
             return i;
     return -1;
 }
@@ -143,14 +144,15 @@ static void Step(int (*step)(int), void (*retry)(int, int))
     t.current = i;
     if (i == t.backgroundIndex)
         FinishAutoload();
-    if (t.states[i] == NotLoaded) {
-        retry(i, shown);
-        return;
-    }
     if (t.states[i] == Unloadable)
-        i = FindLoaded(i, step);
+        i = FindShowable(i, step);
     if (i < 0) {
         t.current = shown;
+        return;
+    }
+    if (t.states[i] == NotLoaded) {
+        t.current = i;
+        retry(i, shown);
         return;
     }
     ShowLoadedEntry(i);

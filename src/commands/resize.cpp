@@ -95,8 +95,8 @@ struct ResizeRun {
     WorkFile data[4];
     RowWriter writer;
     uint8_t block[BLOCK_CAPACITY];
-    uint8_t input[RESIZE_MAX], row[RESIZE_MAX];
-    uint16_t columns[RESIZE_MAX], rows[RESIZE_MAX];
+    uint8_t input[MAX_IMAGE_SIDE], row[MAX_IMAGE_SIDE];
+    uint16_t columns[MAX_IMAGE_SIDE], rows[MAX_IMAGE_SIDE];
     long start, total;
 };
 
@@ -213,12 +213,12 @@ int ResizeGif(const char *source, const char *output, const ImageRecord *record,
               int height, char option)
 {
     CleanUp();
-    if (width > RESIZE_MAX) {
+    if (width > MAX_IMAGE_SIDE) {
         ShowMessage("X too big!");
         PlatformDelay(100);
         return -1;
     }
-    if (height > RESIZE_MAX) {
+    if (height > MAX_IMAGE_SIDE) {
         ShowMessage("Y too big!");
         return -1;
     }
@@ -253,6 +253,18 @@ int ResizeGif(const char *source, const char *output, const ImageRecord *record,
 
 // --- The command ---
 
+// A whole number of the entry, read as "%d" reads it but without its overflow: a number
+// too large for a long reads as the largest (or smallest) one and so stays out of range.
+static bool ReadSize(const char **text, long *value)
+{
+    char *end = nullptr;
+    *value = std::strtol(*text, &end, 10);
+    if (end == *text)
+        return false;
+    *text = end;
+    return true;
+}
+
 static void ShowInBox(int width, const char *text)
 {
     char entry[PROMPT_BUFFER] = "";
@@ -272,17 +284,20 @@ void Resize()
     }
     LoadInterfaceColours();
     int box = screenWidth * 70 / 100;
-    char entry[PROMPT_BUFFER] = "";
-    if (PromptText(box, "Width Height OutFile [S/P] ?  ", entry, PROMPT_EDIT) == 0)
+    char entry[RESIZE_ENTRY] = "";
+    if (PromptText(box, "Width Height OutFile [S/P] ?  ", entry, PROMPT_EDIT, sizeof entry) == 0)
         return CloseDialogAndRedraw(record);
-    int width = 0, height = 0;
-    char name[PROMPT_BUFFER] = "", letter[2] = "";
-    int fields = std::sscanf(entry, "%d%d%59s%1s", &width, &height, name, letter);
+    const char *rest = entry;
+    long width = 0, height = 0;
+    char name[RESIZE_ENTRY] = "", letter[2] = "";
+    bool sized = ReadSize(&rest, &width) && ReadSize(&rest, &height);
+    if (sized)
+        std::sscanf(rest, "%39s%1s", name, letter);
     char text[160];
-    if (fields < 2 || width < RESIZE_MIN || width > RESIZE_MAX || height < RESIZE_MIN ||
-        height > RESIZE_MAX) {
-        std::snprintf(text, sizeof text, "Size should be in <10, 10>..<%d, %d>", RESIZE_MAX,
-                      RESIZE_MAX);
+    if (!sized || width < RESIZE_MIN || width > MAX_IMAGE_SIDE || height < RESIZE_MIN ||
+        height > MAX_IMAGE_SIDE) {
+        std::snprintf(text, sizeof text, "Size should be in <10, 10>..<%d, %d>", MAX_IMAGE_SIDE,
+                      MAX_IMAGE_SIDE);
         ShowInBox(box, text);
         return CloseDialogAndRedraw(record);
     }
@@ -294,10 +309,11 @@ void Resize()
     }
     ShowInBox(box, option == 'p' ? "Use PRECISION priority option ..." : "Use SPEED priority option ...");
     PlatformDelay(1000);
-    std::snprintf(text, sizeof text, "Making file %s W = %d, H = %d Option = %c ...", name, width,
-                  height, option);
+    std::snprintf(text, sizeof text, "Making file %s W = %ld, H = %ld Option = %c ...", name,
+                  width, height, option);
     ShowInBox(box, text);
-    if (ResizeGif(imageTable.names[imageTable.current], name, record, width, height, option) == -1)
+    if (ResizeGif(imageTable.names[imageTable.current], name, record, int(width), int(height),
+                  option) == -1)
         ShowMessage(ErrorText());
     ShowInBox(box, "Use OPEN to load this image");
     PlatformDelay(2000);

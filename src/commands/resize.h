@@ -4,8 +4,8 @@
 
 struct ImageRecord;
 
-constexpr int RESIZE_MIN = 10;
-constexpr int RESIZE_MAX = 3000;
+constexpr int RESIZE_MIN = 10;              // the largest size is the image limit
+constexpr int RESIZE_ENTRY = 40;            // the dialog's entry: 39 characters and a zero
 constexpr int ROW_WRITER_BYTES = 1024;
 
 // The largest i with 2 <= i < min(a, b) dividing both a and b; 1 when none does.

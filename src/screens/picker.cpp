@@ -45,6 +45,7 @@ struct PickerAnimation {
     int storyLine = 0;                      // 0 .. 11
     int innerOffset = -12;
     bool decorated = false;
+    char firstLine[STORY_RECORD] = "";      // the text on line 0 of the page shown
 };
 
 static PickerLayout layout;
@@ -57,8 +58,7 @@ void ResetPicker()
     layout = PickerLayout();
     list.count = list.first = list.cursor = 0;
     animation = PickerAnimation();
-    stories.open = false;
-    stories.count = stories.next = 0;
+    CloseStories(&stories);
 }
 
 // --- Names ---
@@ -108,26 +108,43 @@ static void ClearList()
 
 bool OpenStories(StoryFile *s, const char *path)
 {
-    s->open = false;
-    s->count = s->next = 0;
+    CloseStories(s);
     FILE *file = PlatformOpenRegularStream(path);
     if (!file)
         return false;
-    size_t got = std::fread(s->records, STORY_RECORD, MAX_STORY_RECORDS, file);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
+    long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    if (size < 0) {
+        std::fclose(file);
         return false;
-    s->count = int(got);
+    }
+    s->file = file;
+    s->count = size / STORY_RECORD;
     s->open = true;
     return true;
 }
 
+void CloseStories(StoryFile *s)
+{
+    if (s->file)
+        std::fclose(s->file);
+    *s = StoryFile();
+}
+
+// Record i of the file; false when it cannot be read whole.
+static bool ReadRecord(StoryFile *s, long i, uint8_t record[STORY_RECORD])
+{
+    if (!s->file || i < 0 || i >= s->count)
+        return false;
+    return std::fseek(s->file, i * STORY_RECORD, SEEK_SET) == 0 &&
+           std::fread(record, 1, STORY_RECORD, s->file) == size_t(STORY_RECORD);
+}
+
 bool ReadStory(StoryFile *s, char text[STORY_RECORD])
 {
-    if (s->next >= s->count)
+    uint8_t record[STORY_RECORD];
+    if (!ReadRecord(s, s->next, record))
         return false;
-    const uint8_t *record = s->records[s->next++];
+    s->next++;
     size_t n = 0;
     for (; n < STORY_RECORD - 1 && record[1 + n] != 0; n++)
         text[n] = char(record[1 + n]);
@@ -135,9 +152,10 @@ bool ReadStory(StoryFile *s, char text[STORY_RECORD])
     return true;
 }
 
-static bool IsBreak(const StoryFile *s, int record)
+static bool IsBreak(StoryFile *s, long i)
 {
-    return s->records[record][1] == STORY_BREAK;
+    uint8_t record[STORY_RECORD];
+    return ReadRecord(s, i, record) && record[1] == STORY_BREAK;
 }
 
 void NextStory(StoryFile *s)
@@ -154,7 +172,7 @@ void NextStory(StoryFile *s)
 void PreviousStory(StoryFile *s)
 {
     int breaks = 0;
-    for (int record = s->next - 1; record >= 0; record--)
+    for (long record = s->next - 1; record >= 0; record--)
         if (IsBreak(s, record) && ++breaks == 2) {
             s->next = record;
             return;
@@ -164,17 +182,37 @@ void PreviousStory(StoryFile *s)
 
 // --- The figure and the story window ---
 
+// Story line k, clipped to the inside of the window; a line longer than the window is
+// cut at its inner edges.
+static void WriteStoryLine(int k, const char *text)
+{
+    int x = layout.storyLeft + 10, y = screenHeight * 60 / 100 + k * layout.textHeight;
+    int left = layout.storyLeft + 2, top = layout.storyTop + 2;
+    setviewport(left, top, layout.storyRight - 2, layout.storyBottom - 2, 1);
+    outtextxy(x - left, y - top, text);
+    setviewport(0, 0, screenWidth - 1, screenHeight - 1, 0);
+}
+
+// The black bar starts two rows below the first line, sparing the welcome text above
+// it; the top of that line's capitals and the strokes rising over them would stay, so
+// the line is written again in black first.
+static void ClearStoryPage()
+{
+    int colour = getcolor();
+    setcolor(IC_BLACK);
+    WriteStoryLine(0, animation.firstLine);
+    animation.firstLine[0] = 0;
+    setcolor(colour);
+    setfillstyle(SOLID_FILL, IC_BLACK);
+    bar(layout.storyLeft + 2, screenHeight * 60 / 100 + 2, layout.storyRight - 2,
+        layout.storyBottom - 2);
+}
+
 static void ShowStoryLine(StoryFile *s)
 {
-    int H = screenHeight;
-    if (animation.storyLine == 0) {
-        setfillstyle(SOLID_FILL, IC_BLACK);
-        bar(layout.storyLeft + 2, H * 60 / 100 + 2, layout.storyRight - 2, layout.storyBottom - 2);
-    }
-    // Lines a letter height plus two apart, as in the list, so that they do not touch;
-    // the first one starts below the cleared top with the strokes that rise over capitals.
-    int x = layout.storyLeft + 10;
-    int y = H * 60 / 100 + 2 + layout.textHeight / 4 + animation.storyLine * layout.lineHeight;
+    int line = animation.storyLine;
+    if (line == 0)
+        ClearStoryPage();
     animation.storyLine = (animation.storyLine + 1) % 12;
     if (!s->open)
         return;
@@ -188,11 +226,9 @@ static void ShowStoryLine(StoryFile *s)
         animation.storyLine = 0;
         return;
     }
-    // A line longer than the window is cut at its inner edges.
-    int left = layout.storyLeft + 2, top = layout.storyTop + 2;
-    setviewport(left, top, layout.storyRight - 2, layout.storyBottom - 2, 1);
-    outtextxy(x - left, y - top, text);
-    setviewport(0, 0, screenWidth - 1, screenHeight - 1, 0);
+    if (line == 0)
+        std::memcpy(animation.firstLine, text, sizeof text);
+    WriteStoryLine(line, text);
 }
 
 void PickerTick(int x, int y, StoryFile *s)
@@ -300,7 +336,7 @@ static void DrawTexts()
 
 static void Leave()
 {
-    stories.open = false;
+    CloseStories(&stories);
     SetInterfaceTextStyle();
 }
 

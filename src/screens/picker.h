@@ -3,17 +3,18 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 constexpr int STORY_RECORD = 71;            // byte 0 unused, then a line ended by a zero
-constexpr int MAX_STORY_RECORDS = 2048;     // the rest of a longer file is not read
 constexpr uint8_t STORY_BREAK = '@';        // byte 1 of a record that starts a story
 
-// The stories file as the picker reads it: whole records, and the record read next.
+// The stories file as the picker reads it: open while the picker runs, read a record at
+// a time, so a file of any length is read to its end.
 struct StoryFile {
-    bool open;
-    int count;
-    int next;
-    uint8_t records[MAX_STORY_RECORDS][STORY_RECORD];
+    bool open = false;
+    FILE *file = nullptr;
+    long count = 0;                         // whole records; a piece at the end is none
+    long next = 0;                          // the record read next
 };
 
 // Lets the user mark names of the list and load them: the marked names move, in list
@@ -25,9 +26,10 @@ void PickerTick(int x, int y, StoryFile *stories);
 // The part of name after its last '/', folded to lower case, cut to the buffer.
 void ShortName(const char *name, char *buffer, size_t size);
 
-// The stories file: reads the whole records of path (at most MAX_STORY_RECORDS); false,
-// with the file closed, when path is no regular file that can be read.
+// The stories file: opens path and counts its whole records; false, with nothing open,
+// when path is no regular file that can be read.
 bool OpenStories(StoryFile *stories, const char *path);
+void CloseStories(StoryFile *stories);
 // Reads the next record into text (70 characters at most); false at the end of the file.
 bool ReadStory(StoryFile *stories, char text[STORY_RECORD]);
 void NextStory(StoryFile *stories);         // key n: the next record with the at sign

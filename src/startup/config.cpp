@@ -143,7 +143,9 @@ ConfigResult ReadConfigFile(const std::string &path)
         return result;
     }
     bool resolSeen = false;
-    for (size_t start = 0; start < text.size();) {
+    // Editors may begin a UTF-8 text with a byte-order mark; it is no part of a key.
+    size_t first = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    for (size_t start = first; start < text.size();) {
         size_t end = text.find('\n', start);
         end = end == std::string::npos ? text.size() : end + 1;
         // A line ends at a NUL byte, as it did for the C string of the line.

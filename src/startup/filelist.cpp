@@ -197,7 +197,9 @@ int ExpandPattern(const char *pattern, char **list, int count)
     return found ? count : 0;
 }
 
-static void AddArgument(const char *argument)
+// Adds the names of one argument; false once the list has reached its limit, which
+// is reported once: the arguments after it are not looked at.
+static bool AddArgument(const char *argument)
 {
     bool found = true;
     if (!std::strchr(argument, '*') && IsGifFile(argument)) {
@@ -210,12 +212,13 @@ static void AddArgument(const char *argument)
     if (!found || fileList.count == 0)
         std::fprintf(stderr, "file `%s' not found (or not GIF)\n", argument);
 
-    if (fileList.count >= MAX_FILES) {
-        std::fprintf(stderr, "Too many files (> %d)\n", MAX_FILES);
-        PlatformDelay(500);
-        while (fileList.count > MAX_FILES - 1)
-            std::free(fileList.names[--fileList.count]);
-    }
+    if (fileList.count < MAX_FILES)
+        return true;
+    std::fprintf(stderr, "Too many files (> %d)\n", MAX_FILES);
+    PlatformDelay(500);
+    while (fileList.count > MAX_FILES - 1)
+        std::free(fileList.names[--fileList.count]);
+    return false;
 }
 
 int BuildFileList(int argc, char **argv, int fileArguments)
@@ -229,11 +232,12 @@ int BuildFileList(int argc, char **argv, int fileArguments)
         }
         return 0;
     }
+    bool room = true;
     for (int i = 1; i < argc; i++) {
         if (IsOptionArgument(argv[i]))
             ParseOption(argv[i]);
-        else
-            AddArgument(argv[i]);
+        else if (room)
+            room = AddArgument(argv[i]);
     }
     return fileList.count == 0 ? EXIT_FAILURE_255 : 0;
 }

@@ -2,9 +2,13 @@
 #pragma once
 #include <cstdint>
 
+#include "store/rowstore.h"
+
 constexpr int MAX_IMAGES = 150;
-constexpr int MAX_BLOCKS = 300;             // 3000 x 3000 needs 300 blocks of 10 rows
-constexpr int BLOCK_CAPACITY = 32736;       // the largest row-store buffer
+constexpr int MAX_IMAGE_SIDE = 3000;        // the widest and tallest image, in pixels
+constexpr int BLOCK_CAPACITY = BUF_CAPACITY;    // a block fills at most one buffer
+// The largest square image in blocks of BLOCK_CAPACITY div MAX_IMAGE_SIDE rows: 300 of 10.
+constexpr int MAX_BLOCKS = MAX_IMAGE_SIDE / (BLOCK_CAPACITY / MAX_IMAGE_SIDE);
 
 struct ColourMap {
     uint8_t rgb[256][3];                    // 8-bit channels as in the file
@@ -25,7 +29,7 @@ struct ImageRecord {
 };
 
 // Block layout: block k holds rows k*R' .. of R' rows each, the last one the rest.
-int RowsPerBlock(int width, int height);    // R' = min(32736 div width, height)
+int RowsPerBlock(int width, int height);    // R' = min(BLOCK_CAPACITY div width, height)
 int BlockCount(int width, int height);
 int RowsInBlock(int width, int height, int k);
 

@@ -67,7 +67,7 @@ static int EditLine(int x, int y, int maxLength, int step, char *buffer, int len
     }
 }
 
-int PromptText(int width, const char *prompt, char *buffer, PromptMode mode)
+int PromptText(int width, const char *prompt, char *buffer, PromptMode mode, int size)
 {
     int x = width < viewWidth ? viewLeft + (viewWidth - width) / 2 : 6;
     int y = screenHeight * 42 / 100, b = screenHeight * 5 / 100;
@@ -91,8 +91,8 @@ int PromptText(int width, const char *prompt, char *buffer, PromptMode mode)
         PlatformTrace("prompt %s", prompt);
         return 0;
     }
-    // The buffer holds PROMPT_BUFFER bytes; text beyond that is not the caller's.
-    int length = int(strnlen(buffer, PROMPT_BUFFER - 1));
+    // The buffer holds size bytes; text beyond that is not the caller's.
+    int length = int(strnlen(buffer, size_t(size - 1)));
     buffer[length] = 0;
     outtextxy(tx, ty, prompt);
     outtextxy(tx + textwidth(prompt), ty, buffer);
@@ -101,8 +101,8 @@ int PromptText(int width, const char *prompt, char *buffer, PromptMode mode)
     if (step < 1)
         step = 1;
     int maxLength = (width - textwidth(prompt)) / step;
-    if (maxLength > PROMPT_BUFFER - 1)
-        maxLength = PROMPT_BUFFER - 1;
+    if (maxLength > size - 1)
+        maxLength = size - 1;
     int cursor = tx + textwidth(prompt) + textwidth(buffer);
     return EditLine(cursor, ty, maxLength, step, buffer, length);
 }

@@ -9,7 +9,9 @@ enum PromptMode {
 };
 
 // PROMPT_EDIT: the length of the text on Enter, 0 on Escape (the buffer is emptied).
-int PromptText(int width, const char *prompt, char *buffer, PromptMode mode);
+// The buffer holds size bytes, terminator included; the text never grows past them.
+int PromptText(int width, const char *prompt, char *buffer, PromptMode mode,
+               int size = PROMPT_BUFFER);
 void ClearDialog();
 void SetDialogRect(int left, int top, int right, int bottom);
 void ResetDialog();

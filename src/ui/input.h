@@ -4,6 +4,7 @@
 
 typedef int16_t KeyCode;
 enum : int16_t {
+    KEY_CTRL_D = 4, KEY_CTRL_R = 18, KEY_CTRL_S = 19,  // control characters, as typed
     KEY_F1 = 230, KEY_F2, KEY_F3, KEY_F4, KEY_F5, KEY_F6, KEY_F7, KEY_F8, KEY_F9, KEY_F10,
     KEY_LEFT = 256, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ENTER, KEY_DELETE, KEY_INSERT,
     KEY_BACKSPACE, KEY_ESCAPE, KEY_HOME, KEY_END, KEY_PAGE_UP, KEY_PAGE_DOWN,

@@ -268,7 +268,7 @@ MenuItem menuTable[MENU_ITEMS] = {
     {CMD_MAG_MINUS, NONE, "Mag -", MagMinus, 0, 0, 0, 0},
     {CMD_HORZFLIP, HOT('h'), "HorzFlip", HorzFlipCommand, 0, 0, 0, 0},
     {CMD_VERTFLIP, HOT('v'), "VertFlip", VertFlipCommand, 0, 0, 0, 0},
-    {CMD_ROTATE90, HOT(18), "Rotate90", Rotate90Command, 0, 0, 0, 0},
+    {CMD_ROTATE90, HOT(KEY_CTRL_R), "Rotate90", Rotate90Command, 0, 0, 0, 0},
     {CMD_BLKWHTE, NONE, "Blk&Whte", BlackAndWhite, 0, 0, 0, 0},
     {CMD_PICKEM, NONE, "Pick'em", PickEm, 0, 0, 0, 0},
     {CMD_KILLEM, NONE, "Kill'em", KillEm, 0, 0, 0, 0},
@@ -277,7 +277,7 @@ MenuItem menuTable[MENU_ITEMS] = {
     {CMD_SCROLL, NONE, "Scroll", DragScroll, 0, 0, 0, 0},
     {CMD_SELECT, HOT('s'), "Select", Select, 0, 0, 0, 0},
     {CMD_RESIZE, HOT('w'), "Resize", Resize, 0, 0, 0, 0},
-    {CMD_SAVE, HOT(19), "Save", Save, 0, 0, 0, 0},
+    {CMD_SAVE, HOT(KEY_CTRL_S), "Save", Save, 0, 0, 0, 0},
     {CMD_SCROLL_LEFT, HOT(KEY_LEFT), "<<--", ScrollLeft, 0, 0, 0, 0},
     {CMD_SCROLL_RIGHT, HOT(KEY_RIGHT), "-->>", ScrollRight, 0, 0, 0, 0},
     {CMD_SCROLL_UP, HOT(KEY_UP), "___^", ScrollUp, 0, 0, 0, 0},
@@ -377,7 +377,7 @@ struct KeyAlias {
 };
 
 static const KeyAlias keyAliases[] = {
-    {4, 19},                                // Ctrl+D: the dump, through Save's Ctrl+S
+    {KEY_CTRL_D, KEY_CTRL_S},               // the dump, through Save
 };
 
 static KeyCode Unalias(KeyCode key)
@@ -494,7 +494,7 @@ void RunCommandLoop()
             continue;
         }
         pendingDx = pendingDy = 0;
-        dumpMode = lastKey == 4;        // Ctrl+D: Save dumps the view area
+        dumpMode = lastKey == KEY_CTRL_D;   // Save dumps the view area
         lastKey = Unalias(lastKey);
         if (CommandHandler direct = DirectKeyHandler(lastKey))
             direct();

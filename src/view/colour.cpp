@@ -188,7 +188,7 @@ void LoadGreyPalette(const ImageRecord *record)
             g = 63;
         if (g < 0)
             g = 0;
-        paletteBuffer[i][0] = paletteBuffer[i][1] = paletteBuffer[i][2] = uint8_t(g);
+        std::memset(paletteBuffer[i], g, 3);    // red, green and blue alike
         if (g > top) {
             top = g;
             brightestColour = uint8_t(i);

@@ -22,6 +22,11 @@ TEST(AdjustedColour, FollowsThePercentagesAndKeepsColoursThatReach255Plain)
         {40, 0, 0, {100, 0, 0}, true, {140, 0, 0}},
         {-5, -5, -5, {7, 9, 255}, true, {7, 9, 243}},            // truncation toward zero
         {-140, -140, -140, {100, 50, 1}, true, {0, 0, 0}},       // below black is black
+        // The lowest percentages: 255 * -140 needs more than 16 bits.
+        {-140, -140, -140, {255, 255, 255}, true, {0, 0, 0}},
+        {-140, -140, -140, {200, 0, 0}, true, {0, 0, 0}},
+        {-140, -70, -5, {255, 255, 255}, true, {0, 77, 243}},
+        {-140, -70, 0, {100, 200, 255}, false, {}},              // blue stays at 255
     };
     for (const Case &c : cases) {
         redPercent = c.red;
@@ -60,6 +65,10 @@ TEST_F(CommandsTest, AdjustedPaletteLeavesTheInterfaceColoursAndTheMapAlone)
     EXPECT_EQ(dark[0], 0);
     EXPECT_EQ(dark[1], To6Bit(60 - 42));
     EXPECT_EQ(dark[2], To6Bit(20 - 14));
+    const uint8_t *white = dac + (base + 1) * 3;        // 255 - 357 and 255 - 178
+    EXPECT_EQ(white[0], 0);
+    EXPECT_EQ(white[1], To6Bit(77));
+    EXPECT_EQ(white[2], To6Bit(77));
     EXPECT_EQ(std::memcmp(&before, record->colourMap, sizeof before), 0);
     EXPECT_EQ(redPercent, -140);
     EXPECT_EQ(greenPercent, -70);

@@ -38,6 +38,36 @@ TEST_F(ViewerRun, InterlacedFileIsPassedOverAfterItsMessage)
     EXPECT_EQ(TraceCount(r, "message image 2"), 0) << TraceText(r);
 }
 
+// b2.gif is a GIF cut off after its header. Its failure takes the view back to image 1
+// once; from then on Next and Previous pass over it to the files beyond, decoding them,
+// and so does the slide show.
+TEST_F(ViewerRun, NextAndPreviousOverABrokenFileReachTheFilesBeyondIt)
+{
+    Gifs({"b1.gif", "b2.gif", "b3.gif", "b4.gif"});
+    WriteFile(dir + "/b2.gif", ReadFile(dir + "/b2.gif").substr(0, 20));
+    const std::vector<std::string> files = {"b1.gif", "b2.gif", "b3.gif", "b4.gif"};
+    RunResult r = Run(files, "wait 1000\nkey n\nwait 5000\nkey n\nwait 1000\nkey n\nwait 1000\n"
+                             "key n\nwait 1000\nkey b\nwait 1000\nkey b\nwait 1000\nkey b\nwait 1000\n");
+    int failed = TraceFindPrefix(r, "beep 1");
+    ASSERT_GE(failed, 0) << "b2.gif was not refused\n" << TraceText(r);
+    std::vector<std::string> numbers;
+    for (size_t i = failed; i < r.trace.size(); i++)
+        if (r.trace[i].rfind("message image ", 0) == 0)
+            numbers.push_back(r.trace[i].substr(8));
+    EXPECT_EQ(numbers, (std::vector<std::string>{"image 3", "image 4", "image 1", "image 4",
+                                                 "image 3", "image 1"}))
+        << TraceText(r);
+    EXPECT_EQ(TraceCount(r, "message image 2"), 0) << TraceText(r);
+
+    std::string script = "wait 500\n";
+    for (int i = 0; i < 9; i++)
+        script += "key F3\nwait 400\n";
+    RunResult show = Run(files, script + "key F2\nwait 8000\nkey ESC\nwait 1000\n");
+    EXPECT_TRUE(InOrder(show, {"message Delay 0 secs", "beep 1", "message image 3",
+                               "message image 4"}))
+        << TraceText(show);
+}
+
 TEST_F(ViewerRun, SelectRunsThroughTheNamesLeftReversesEnterPicks)
 {
     Gifs({"a.gif", "b.gif", "c.gif"});

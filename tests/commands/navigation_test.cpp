@@ -53,7 +53,9 @@ TEST_F(CommandsTest, NextAndPreviousWrapAround)
     EXPECT_TRUE(Traced("message image 3"));
 }
 
-TEST_F(CommandsTest, NextOntoUnloadablePassesOverNotLoadedToTheNextLoaded)
+// Stepping onto an Unloadable entry goes on to the next entry that can be shown: one in
+// the row store, or one not decoded yet, which is decoded now.
+TEST_F(CommandsTest, NextAndPreviousOverUnloadableGoOnToTheNextEntryNotUnloadable)
 {
     Add(Gif("a.gif"), true);
     Add(Gif("b.gif"), false);
@@ -63,10 +65,22 @@ TEST_F(CommandsTest, NextOntoUnloadablePassesOverNotLoadedToTheNextLoaded)
     MakeCurrent(0);
     redPercent = 10;
     Next();
-    EXPECT_EQ(imageTable.current, 3);
-    EXPECT_EQ(imageTable.states[2], NotLoaded);
-    EXPECT_TRUE(Traced("message image 4"));
+    EXPECT_EQ(imageTable.current, 2);
+    EXPECT_EQ(imageTable.states[2], Loaded);
+    EXPECT_TRUE(Traced("message image 3"));
     EXPECT_EQ(redPercent, 0);
+
+    MakeCurrent(2);
+    Previous();
+    EXPECT_EQ(imageTable.current, 0);
+    EXPECT_TRUE(Traced("message image 1"));
+
+    imageTable.states[2] = Unloadable;      // two in a row: on to the next loaded one
+    MakeCurrent(0);
+    Next();
+    EXPECT_EQ(imageTable.current, 3);
+    EXPECT_TRUE(Traced("message image 4"));
+    imageTable.states[2] = Loaded;          // its record goes with the others
 }
 
 TEST_F(CommandsTest, NextDecodesAndMarksAFailedEntryUnloadable)

@@ -148,7 +148,7 @@ TEST_F(OpenCloseTest, AddingStopsWhenTheTableIsFull)
 {
     Add(Gif("a.gif"), true);
     for (int i = 1; i < MAX_IMAGES - 1; i++)
-        Add("x" + std::to_string(i) + ".gif", false);
+        Add(std::string("x").append(std::to_string(i)).append(".gif"), false);
     MakeCurrent(0);
     for (const char *n : {"new/p1.gif", "new/p2.gif", "new/p3.gif"})
         Gif(n);
@@ -191,7 +191,7 @@ TEST_F(OpenCloseTest, CloseMovesTheLaterEntriesDown)
     for (const Case &c : cases) {
         ResetImageTable();
         for (int i = 0; i < 5; i++)
-            Add(Gif("e" + std::to_string(i) + ".gif"), true);
+            Add(Gif(std::string("e").append(std::to_string(i)).append(".gif")), true);
         MakeCurrent(c.closing);
         redPercent = 10;
         EXPECT_FALSE(Close()) << c.closing;

@@ -92,14 +92,32 @@ TEST_F(ViewerRun, ResizeKeepsTheScreenAndTheSourceLogicalScreen)
 TEST_F(ViewerRun, SizesOutsideTheRangeOrBadNamesWriteNothing)
 {
     ASSERT_TRUE(WritePixelGif(dir + "/s.gif", 64, 48, Mixed));
+    // Numbers past the range of an int are out of range too, not taken modulo 2^32.
     RunResult r = Run({"s.gif"}, "wait 300\n" + ResizeScript("5 100 a.gif") + ResizeScript("3001 100 b.gif") +
                                      ResizeScript("100 9 c.gif") + ResizeScript("100") +
+                                     ResizeScript("4294967396 100 d.gif") +
+                                     ResizeScript("100 4294967306 e.gif") +
+                                     ResizeScript("-4294967196 100 f.gif") +
+                                     ResizeScript("99999999999999999999999 100 g.gif") +
                                      ResizeScript("100 100 toolongname.gif"));
-    EXPECT_EQ(TraceCount(r, "prompt Size should be in <10, 10>..<3000, 3000>"), 4) << TraceText(r);
+    EXPECT_EQ(TraceCount(r, "prompt Size should be in <10, 10>..<3000, 3000>"), 8) << TraceText(r);
     EXPECT_EQ(TraceCount(r, "prompt File name toolongname.gif is not valid DOS name"), 1) << TraceText(r);
     EXPECT_EQ(TraceFindPrefix(r, "prompt Making file"), -1);
-    for (const char *name : {"a.gif", "b.gif", "c.gif", "toolongname.gif"})
+    for (const char *name : {"a.gif", "b.gif", "c.gif", "d.gif", "e.gif", "f.gif", "g.gif", "toolongname.gif"})
         EXPECT_FALSE(FileExists(dir + "/" + name)) << name;
+}
+
+// The entry takes 39 characters, however wide the box: here the 39th is the o of the
+// name, and what is typed after it is ignored.
+TEST_F(ViewerRun, ResizeEntryTakesThirtyNineCharacters)
+{
+    ASSERT_TRUE(WritePixelGif(dir + "/s.gif", 64, 48, Mixed));
+    std::string typed = "12 12" + std::string(33, ' ') + "o.gif p";
+    ASSERT_EQ(typed.find('o'), 38u);
+    RunResult r = Run({"s.gif"}, "wait 300\n" + ResizeScript(typed));
+    EXPECT_GE(TraceFind(r, "prompt Making file o W = 12, H = 12 Option = s ..."), 0) << TraceText(r);
+    EXPECT_TRUE(FileExists(dir + "/o"));
+    EXPECT_FALSE(FileExists(dir + "/o.gif"));
 }
 
 // Files of the user's under the working names stay as they were; the run still works.

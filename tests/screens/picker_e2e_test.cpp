@@ -3,6 +3,7 @@
 // the trace cannot tell: the picker draws its list in the six interface colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -27,7 +28,7 @@ struct Layout {
     int listY = top + 7;
     int storyLeft = 640 * 32 / 100 - 2 * FontTextWidth(SMALL_FONT, 5, "L");
     int storyRight = storyLeft + 50 * FontTextWidth(SMALL_FONT, 5, "L");
-    int storyY = 288 + 2 + textHeight / 4;
+    int storyY = 288;                       // line k of a page at storyY + k * textHeight
 };
 const Layout L;
 
@@ -96,13 +97,14 @@ protected:
         return names;
     }
 
-    // The records shown in the story window, a line each: record k is k letters M.
+    // The records shown in the story window, a line each: record k is k letters M,
+    // capitals only, so that each line's strokes keep to its own rows.
     static std::vector<int> StoryLines(const Picture &p)
     {
         std::vector<int> records;
         for (int line = 0; line < 12; line++) {
-            int y0 = L.storyY + line * L.lineHeight - 2, first = -1, last = -1;
-            for (int y = y0; y < y0 + L.lineHeight && y < L.bottom - 2; y++)
+            int y0 = L.storyY + line * L.textHeight, first = -1, last = -1;
+            for (int y = y0; y < y0 + L.textHeight && y < L.bottom - 2; y++)
                 for (int x = L.storyLeft + 2; x <= L.storyRight - 2; x++)
                     if (At(p, x, y) != BLACK) {
                         first = first < 0 || x < first ? x : first;
@@ -188,7 +190,7 @@ TEST_F(PickerRun, ALongListScrollsByOneAndByAThird)
 {
     std::vector<std::string> names;
     for (int i = 0; i < 40; i++)
-        names.push_back("n" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".gif");
+        names.push_back(std::string(i < 10 ? "n0" : "n").append(std::to_string(i)).append(".gif"));
     Gifs(names);
     ASSERT_EQ(L.rows, 35);
     std::string downs;
@@ -229,10 +231,62 @@ TEST_F(PickerRun, StoriesArePagedAndNAndBMoveByStories)
     for (const auto &c : cases) {
         RunResult r = Run({"a.gif", "b.gif", "c.gif"}, std::string(c.script) + "wait 100\n");
         for (size_t page = 0; page < c.pages.size(); page++)
-            EXPECT_EQ(StoryLines(Snap("p" + std::to_string(page))), c.pages[page])
+            EXPECT_EQ(StoryLines(Snap(std::string("p").append(std::to_string(page)))), c.pages[page])
                 << c.script << " page " << page;
         EXPECT_EQ(TraceFindPrefix(r, "beep"), -1) << TraceText(r);
     }
+}
+
+// A long file: record 2990 starts its last story, so n during the first one leads to
+// the records at the end, the last of them included.
+TEST_F(PickerRun, TheEndOfAStoriesFileOf3000RecordsIsShown)
+{
+    Gifs({"a.gif", "b.gif", "c.gif"});
+    std::string data;
+    for (int i = 0; i < 3000; i++) {
+        std::string record(71, '\0');
+        std::string text = i == 0 || i == 2990 ? "@" : i > 2990 ? std::string(i - 2990, 'M') : "MM";
+        data += record.replace(1, text.size(), text);
+    }
+    WriteFile(dir + "/stories.rc", data);
+    RunResult r = Run({"a.gif", "b.gif", "c.gif"}, "wait 3000\nkey n\nwait 21000\nsnap end\nwait 100\n");
+    EXPECT_EQ(StoryLines(Snap("end")), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9})) << TraceText(r);
+}
+
+// At 320 x 200 the lines of a page stand a letter height apart from 60 per cent of the
+// screen's height down: all twelve reach the window, the last one cut by its bottom edge.
+// Lines 0, 2, 4, 6, 8, 10 and 11 hold capitals, the others nothing: the rows with ink
+// are exactly theirs.
+TEST_F(PickerRun, StoryLinesAt320x200StandWhereTheyBelong)
+{
+    Gifs({"a.gif", "b.gif", "c.gif"});
+    const int size = 320 * 4 / 640 + 1, th = FontTextHeight(SMALL_FONT, size);
+    const int tw = FontTextWidth(SMALL_FONT, size, "L");
+    const int right = 32 + FontTextWidth(SMALL_FONT, size, "0000000000000");
+    const int storyLeft = std::max(320 * 32 / 100 - 2 * tw, right + 6);
+    const int storyRight = storyLeft + 50 * tw, storyBottom = 200 - 10;
+    const std::set<int> written = {0, 2, 4, 6, 8, 10, 11};
+    std::string data;
+    for (int i = 0; i < 14; i++) {
+        std::string record(71, '\0');
+        std::string text = i == 0 || i == 13 ? "@" : written.count(i - 1) ? "HHHH" : "";
+        data += record.replace(1, text.size(), text);
+    }
+    WriteFile(dir + "/stories.rc", data);
+    // The twelfth line comes at about 22.5 s; the next tick, 2 s later, clears the page.
+    RunResult r = Run({"-0", "a.gif", "b.gif", "c.gif"}, "wait 23500\nsnap page\nwait 100\n");
+    Picture page = Snap("page");
+    ASSERT_EQ(page.width, 320) << TraceText(r);
+    std::set<int> expected, inked;
+    for (int k : written)
+        for (int y = 120 + k * th; y < 120 + (k + 1) * th && y <= storyBottom - 2; y++)
+            expected.insert(y);
+    for (int y = 120; y <= storyBottom - 2; y++)
+        for (int x = storyLeft + 2; x <= storyRight - 2; x++)
+            if (At(page, x, y) != BLACK)
+                inked.insert(y);
+    EXPECT_EQ(inked, expected);
+    EXPECT_TRUE(inked.count(120 + 11 * th)) << "the twelfth line reaches the window";
 }
 
 TEST_F(PickerRun, AKeyOfNoMeaningBeepsAndTheFigureGoesOn)

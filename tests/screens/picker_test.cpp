@@ -40,7 +40,7 @@ std::string StoryRecords(int count, const std::vector<int> &breaks)
     std::string data;
     for (int i = 0; i < count; i++) {
         std::string record(STORY_RECORD, '\0');
-        std::string text = "r" + std::to_string(i);
+        std::string text = std::string("r").append(std::to_string(i));
         for (int b : breaks)
             if (b == i)
                 text = "@";
@@ -53,6 +53,12 @@ std::string StoryRecords(int count, const std::vector<int> &breaks)
 class Stories : public ModuleTest {
 protected:
     StoryFile stories;
+
+    void TearDown() override
+    {
+        CloseStories(&stories);
+        ModuleTest::TearDown();
+    }
 
     void Open(const std::string &data)
     {
@@ -75,6 +81,20 @@ TEST_F(Stories, RecordsAreReadInTurnToTheEnd)
     EXPECT_EQ(Read(), "r1");
     EXPECT_EQ(Read(), "r2");
     EXPECT_EQ(Read(), "<end>");              // the piece of a record is not one
+}
+
+TEST_F(Stories, AFileOf3000RecordsIsReadToItsLastRecord)
+{
+    Open(StoryRecords(3000, {0, 2990}));
+    EXPECT_EQ(stories.count, 3000);
+    stories.next = 3;
+    NextStory(&stories);
+    EXPECT_EQ(stories.next, 2990);
+    stories.next = 2999;
+    EXPECT_EQ(Read(), "r2999");
+    EXPECT_EQ(Read(), "<end>");
+    PreviousStory(&stories);
+    EXPECT_EQ(stories.next, 0);
 }
 
 TEST_F(Stories, ARecordWithoutItsZeroGivesSeventyCharacters)
@@ -125,10 +145,10 @@ TEST_F(Stories, OnlyARegularFileIsOpened)
 TEST_F(Stories, FigureTicksAtOnceTwiceThenEveryTwoSeconds)
 {
     ResetPicker();
-    Open(StoryRecords(MAX_STORY_RECORDS, {}));
+    Open(StoryRecords(20, {}));
     std::vector<long> ticks;
     for (long t = 0; t <= 9000; t += 500) {
-        int before = stories.next;
+        long before = stories.next;
         PickerTick(screenWidth / 2, screenHeight / 3, &stories);
         if (stories.next != before)
             ticks.push_back(t);
@@ -162,11 +182,12 @@ TEST_F(Stories, TheProgramsOwnStoriesFitTheWindow)
         OpenScreen(mode);
         settextstyle(SMALL_FONT, HORIZ_DIR, textCharSize + 1);
         int W = screenWidth, H = screenHeight, th = textheight("L"), tw = textwidth("L");
-        int lineHeight = th + 2, left = W * 32 / 100 - 2 * tw, right = left + 50 * tw;
+        int left = W * 32 / 100 - 2 * tw, right = left + 50 * tw;
         int bottom = H - H * 5 / 100;
         for (const auto &page : pages) {
-            EXPECT_LE(H * 60 / 100 + 2 + th / 4 + int(page.size() - 1) * lineHeight + th + 2,
-                      bottom - 2) << "mode " << mode << ": " << page.size() << " lines";
+            // Line k stands at H * 60 / 100 + k * th; 2 rows for the strokes below it.
+            EXPECT_LE(H * 60 / 100 + int(page.size()) * th + 2, bottom - 2)
+                << "mode " << mode << ": " << page.size() << " lines";
             for (const std::string &line : page)
                 EXPECT_LE(left + 10 + textwidth(line.c_str()), right - 2) << line;
         }

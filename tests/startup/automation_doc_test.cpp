@@ -46,7 +46,7 @@ TEST(AutomationDoc, TheRunFromAnEmptyDirectoryWorksAsWritten)
 
 TEST(AutomationDoc, PanelTableIsTheProgramsLayout)
 {
-    std::string table = Capture("'" + BuildDir() + "/panel_centres'");
+    std::string table = Capture(std::string("'").append(BuildDir()).append("/panel_centres'"));
     ASSERT_GT(table.size(), 1000u);
     EXPECT_NE(Page().find("\n" + table + "\n"), std::string::npos)
         << "docs/automation.md needs the output of build/panel_centres:\n" << table;

@@ -93,6 +93,15 @@ const ConfigCase cases[] = {
      }},
     {"LongestValue", "bufpath = " + LONG59 + "\n", 0, "",
      [](const ConfigResult &) { EXPECT_EQ(settings.bufferDirectory, LONG59); }},
+    {"ByteOrderMarkSkipped", "\xEF\xBB\xBF" "ems = no\ngreeting = no\n", 0, "",
+     [](const ConfigResult &) {
+         EXPECT_EQ(settings.storageKind, 3);
+         EXPECT_FALSE(settings.greeting);
+     }},
+    {"ByteOrderMarkBeforeAComment", "\xEF\xBB\xBF" "# settings\nresol = 1\n", 0, "",
+     [](const ConfigResult &r) { EXPECT_EQ(r.resolutionChoice, 1); }},
+    {"ByteOrderMarkOnlyAtTheStart", "ems = no\n\xEF\xBB\xBF" "greeting = no\n", 255,
+     "Undefined setting `' in config file `%s'\n", nullptr},
     {"UndefinedKey", "ems = no\ncolours = 256\n", 255,
      "Undefined setting `colours' in config file `%s'\n", nullptr},
     {"EmptyKey", "= 4\n", 255, "Undefined setting `' in config file `%s'\n", nullptr},

@@ -146,13 +146,33 @@ TEST_F(FileListTest, ThreeHundredMatchesAreCutTo149WithOneMessage)
     EXPECT_EQ(err, "Too many files (> 150)\n");
     EXPECT_EQ(fileList.count, 149);
 
-    // A further name reaches 150 again and is cut off again.
+    // Once the list is full, further names and patterns are neither added nor reported.
     ResetFileList();
-    EXPECT_EQ(Build({"many/*", "last.gif"}, err), 0);
-    EXPECT_EQ(err, "Too many files (> 150)\nToo many files (> 150)\n");
+    EXPECT_EQ(Build({"many/*", "last.gif", "missing.gif", "many/p1*"}, err), 0);
+    EXPECT_EQ(err, "Too many files (> 150)\n");
     EXPECT_EQ(fileList.count, 149);
     for (int i = 0; i < fileList.count; i++)
         EXPECT_EQ(std::string(fileList.names[i]).rfind("many/", 0), 0u) << fileList.names[i];
+}
+
+// A shell's expansion of *.gif: hundreds of plain names. The first 149 stay in their
+// order, the limit is reported once, and the options among the later names still count.
+TEST_F(FileListTest, ManyPlainNamesStopAtTheLimitWithOneMessage)
+{
+    std::vector<std::string> args;
+    for (int i = 0; i < 400; i++) {
+        args.push_back(std::string("p").append(std::to_string(i)).append(".gif"));
+        Gif(args.back());
+        if (i == 200)
+            args.push_back("-ns");
+    }
+    std::string err;
+    EXPECT_EQ(Build(args, err), 0);
+    EXPECT_EQ(err, "Too many files (> 150)\n");
+    ASSERT_EQ(fileList.count, 149);
+    for (int i = 0; i < fileList.count; i++)
+        EXPECT_EQ(std::string(fileList.names[i]), args[i]);
+    EXPECT_TRUE(settings.noSort);
 }
 
 TEST_F(FileListTest, CommandLineOrderIsKept)

@@ -141,6 +141,19 @@ TEST_F(UiTest, PromptTextEditsTheBuffer)
     }
 }
 
+// A smaller buffer than the dialog's usual one: the text stops one short of its size,
+// however wide the box.
+TEST_F(UiTest, PromptTextKeepsToTheBufferItIsGiven)
+{
+    char buffer[10] = "";
+    for (int i = 0; i < 20; i++)
+        QueueKey('z');
+    QueueKey(KEY_ENTER);
+    EXPECT_EQ(PromptText(630, "Name: ", buffer, PROMPT_EDIT, sizeof buffer), 9);
+    EXPECT_STREQ(buffer, "zzzzzzzzz");
+    EXPECT_FALSE(KeyAvailable());
+}
+
 TEST_F(UiTest, PromptTracesTheDialogText)
 {
     char buffer[PROMPT_BUFFER] = "pic";
