@@ -42,8 +42,8 @@ int main()
         LayoutPanel();
         for (int i = 0; i < MENU_ITEMS; i++) {
             const MenuItem &item = menuTable[i];
-            cells[i] += " " + std::to_string((item.left + item.right) / 2) + " " +
-                        std::to_string((item.top + item.bottom) / 2) + " |";
+            cells[i].append(" ").append(std::to_string((item.left + item.right) / 2));
+            cells[i].append(" ").append(std::to_string((item.top + item.bottom) / 2)).append(" |");
         }
     }
     for (int i = 0; i < MENU_ITEMS; i++)
