@@ -47,7 +47,7 @@ std::string Describe(const std::vector<ScriptCommand> &commands)
     for (const ScriptCommand &c : commands) {
         text += std::to_string(c.time) + " " + kinds[c.kind];
         if (c.kind == SCRIPT_KEY || c.kind == SCRIPT_MOVE || c.kind == SCRIPT_MOUSE)
-            text += " " + std::to_string(c.a) + "," + std::to_string(c.b);
+            text.append(" ").append(std::to_string(c.a)).append(",").append(std::to_string(c.b));
         if (c.kind == SCRIPT_SNAP)
             text += " " + c.name;
         text += "; ";

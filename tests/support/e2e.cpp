@@ -265,7 +265,7 @@ static bool StartXvfb(XServer &x, int number, const std::string &screen)
     int fds[2];
     if (pipe(fds) != 0)
         return false;
-    std::string display = ":" + std::to_string(number);
+    std::string display = std::string(":").append(std::to_string(number));
     x.pid = fork();
     if (x.pid == 0) {
         close(fds[0]);
