@@ -50,6 +50,8 @@ struct ComposeLocale : ::testing::Test {
         dir = MakeTempDir();
         home = dir + "/home";
         mkdir(home.c_str(), 0700);
+        mkdir((home + "/.config").c_str(), 0700);
+        mkdir((dir + "/config").c_str(), 0700);
         WriteFile(dir + "/locale.alias", "# aliases\nC.utf8:\t\t\tC.UTF-8\n"
                                          "de_DE.utf8:\t\tde_DE.UTF-8\n");
         WriteFile(dir + "/compose.dir", "#\n# table  locale\n#\n"
@@ -58,8 +60,8 @@ struct ComposeLocale : ::testing::Test {
                                         "pt_BR.UTF-8/Compose\t\tpt_BR.UTF-8\n"
                                         "iso8859-1/Compose\t\tC\n");
         WriteFile(dir + "/own.compose", "<dead_acute> <e> : \"\xC3\xA9\" eacute\n");
-        for (const char *name : {"XCOMPOSEFILE", "XLOCALEDIR", "HOME", "LC_ALL", "LC_CTYPE",
-                                 "LANG"}) {
+        for (const char *name : {"XCOMPOSEFILE", "XLOCALEDIR", "HOME", "XDG_CONFIG_HOME",
+                                 "LC_ALL", "LC_CTYPE", "LANG"}) {
             const char *value = std::getenv(name);
             saved.push_back({name, value ? value : std::string("\1")});
             unsetenv(name);
@@ -96,6 +98,8 @@ TEST_F(ComposeLocale, FindsTheTableOfTheLocaleThroughItsAlias)
 TEST_F(ComposeLocale, NamesItsOwnTableOnlyWhereTheWholeSystemTableWouldBeRead)
 {
     std::string own = dir + "/own.compose";
+    // A configuration directory of the user's without a compose file in it.
+    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
     ASSERT_TRUE(UseOwnComposeTable(own));
     EXPECT_STREQ(std::getenv("XCOMPOSEFILE"), own.c_str());
     // A program the viewer starts sees the environment as it was.
@@ -111,6 +115,17 @@ TEST_F(ComposeLocale, NamesItsOwnTableOnlyWhereTheWholeSystemTableWouldBeRead)
     const Case cases[] = {
         {"the user's XCOMPOSEFILE", [] { setenv("XCOMPOSEFILE", "/somewhere/mine", 1); }},
         {"the user's ~/.XCompose", [this] { WriteFile(home + "/.XCompose", "\n"); }},
+        // xkbcommon's places (SDL's keyboard on Wayland).
+        {"the user's ~/.config/XCompose",
+         [this] { WriteFile(home + "/.config/XCompose", "\n"); }},
+        {"the user's $XDG_CONFIG_HOME/XCompose", [this] {
+             setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+             WriteFile(dir + "/config/XCompose", "\n");
+         }},
+        {"~/.config/XCompose beside another $XDG_CONFIG_HOME", [this] {
+             setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+             WriteFile(home + "/.config/XCompose", "\n");
+         }},
         {"a locale with a table of its own", [] { setenv("LC_ALL", "pt_BR.UTF-8", 1); }},
         {"a locale the system does not have", [] { setenv("LANG", "xx_YY.UTF-8", 1); }},
         {"the C locale", [] { setenv("LANG", "C", 1); }},
@@ -129,7 +144,10 @@ TEST_F(ComposeLocale, NamesItsOwnTableOnlyWhereTheWholeSystemTableWouldBeRead)
         unsetenv("XCOMPOSEFILE");
         unsetenv("LC_ALL");
         setenv("LANG", keep.c_str(), 1);
-        std::remove((home + "/.XCompose").c_str());
+        unsetenv("XDG_CONFIG_HOME");
+        for (const std::string &file : {home + "/.XCompose", home + "/.config/XCompose",
+                                        dir + "/config/XCompose"})
+            std::remove(file.c_str());
         WriteFile(dir + "/own.compose", "\n");
     }
 }

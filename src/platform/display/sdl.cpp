@@ -1,11 +1,33 @@
-// The SDL library behind the window driver, found at run time.
+// The SDL library behind the window driver, and the X library under it, found at run
+// time.
 #include "platform/display/sdl.h"
 
 #include <dlfcn.h>
 
 SdlLibrary sdl;
+XLibrary xlib;
 
 static const char *const LIBRARY = "libSDL2-2.0.so.0";
+static const char *const X_LIBRARY = "libX11.so.6";
+
+enum Need { OPTIONAL, REQUIRED };
+
+// One function of a table into *table, through lookup; the name of the first required
+// one missing goes to missing.
+#define FIND_ONE(name, need)                                                               \
+    table->name = reinterpret_cast<decltype(table->name)>(lookup(library, #name));         \
+    if (!table->name && need == REQUIRED && missing.empty())                               \
+        missing = #name;
+
+bool FindSdlFunctions(void *(*lookup)(void *library, const char *name), void *library,
+                      SdlLibrary *table, std::string *failure)
+{
+    std::string missing;
+    SDL_FUNCTIONS(FIND_ONE)
+    if (!missing.empty())
+        *failure = "SDL lacks " + missing;
+    return missing.empty();
+}
 
 bool OpenSdl(std::string *failure)
 {
@@ -17,18 +39,26 @@ bool OpenSdl(std::string *failure)
         return false;
     }
     SdlLibrary found;
-    bool whole = true;
-#define SDL_FIND(name)                                                                     \
-    found.name = reinterpret_cast<decltype(found.name)>(dlsym(library, #name));           \
-    if (!found.name && whole) {                                                            \
-        *failure = std::string("SDL lacks ") + #name;                                      \
-        whole = false;                                                                     \
-    }
-    SDL_FUNCTIONS(SDL_FIND)
-#undef SDL_FIND
     // The library stays loaded: a failed start leaves it for the exit, as SDL's own
     // threads may still run in it.
-    if (whole)
-        sdl = found;
-    return whole;
+    if (!FindSdlFunctions(dlsym, library, &found, failure))
+        return false;
+    sdl = found;
+    return true;
+}
+
+bool FindXlib()
+{
+    if (xlib.XSetIOErrorHandler)
+        return true;
+    void *library = dlopen(X_LIBRARY, RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!library)
+        return false;
+    XLibrary found, *table = &found;
+    auto lookup = dlsym;
+    std::string missing;
+    XLIB_FUNCTIONS(FIND_ONE)
+    if (missing.empty())
+        xlib = found;
+    return missing.empty();
 }

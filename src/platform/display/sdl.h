@@ -8,54 +8,58 @@
 
 #include <string>
 
+// Every function the window driver calls, and whether a run can do without it: an
+// optional one (newer than the oldest SDL 2 the driver runs on) is a null pointer where
+// the library lacks it, and the driver looks before it calls.
 #define SDL_FUNCTIONS(X) \
-    X(SDL_CloseAudioDevice) \
-    X(SDL_CreateRGBSurfaceWithFormat) \
-    X(SDL_CreateWindow) \
-    X(SDL_DestroyWindow) \
-    X(SDL_DisableScreenSaver) \
-    X(SDL_FillRect) \
-    X(SDL_FreeSurface) \
-    X(SDL_GetCurrentVideoDriver) \
-    X(SDL_GetDisplayUsableBounds) \
-    X(SDL_GetError) \
-    X(SDL_GetQueuedAudioSize) \
-    X(SDL_GetTicks) \
-    X(SDL_GetWindowBordersSize) \
-    X(SDL_GetWindowDisplayIndex) \
-    X(SDL_GetWindowSize) \
-    X(SDL_GetWindowSurface) \
-    X(SDL_GetWindowWMInfo) \
-    X(SDL_HideWindow) \
-    X(SDL_InitSubSystem) \
-    X(SDL_LockSurface) \
-    X(SDL_MapRGB) \
-    X(SDL_OpenAudioDevice) \
-    X(SDL_PauseAudioDevice) \
-    X(SDL_PollEvent) \
-    X(SDL_PumpEvents) \
-    X(SDL_PushEvent) \
-    X(SDL_QueueAudio) \
-    X(SDL_QuitSubSystem) \
-    X(SDL_RaiseWindow) \
-    X(SDL_SetHint) \
-    X(SDL_SetRelativeMouseMode) \
-    X(SDL_SetWindowMinimumSize) \
-    X(SDL_SetWindowPosition) \
-    X(SDL_SetWindowSize) \
-    X(SDL_SetWindowTitle) \
-    X(SDL_ShowWindow) \
-    X(SDL_StartTextInput) \
-    X(SDL_StopTextInput) \
-    X(SDL_TLSCleanup) \
-    X(SDL_UnlockSurface) \
-    X(SDL_UpdateWindowSurfaceRects) \
-    X(SDL_UpperBlit) \
-    X(SDL_WaitEventTimeout) \
-    X(SDL_WasInit)
+    X(SDL_CloseAudioDevice, REQUIRED) \
+    X(SDL_CreateRGBSurfaceWithFormat, REQUIRED) \
+    X(SDL_CreateWindow, REQUIRED) \
+    X(SDL_DestroyWindow, REQUIRED) \
+    X(SDL_DisableScreenSaver, REQUIRED) \
+    X(SDL_FillRect, REQUIRED) \
+    X(SDL_FreeSurface, REQUIRED) \
+    X(SDL_GetCurrentVideoDriver, REQUIRED) \
+    X(SDL_GetDisplayUsableBounds, REQUIRED) \
+    X(SDL_GetError, REQUIRED) \
+    X(SDL_GetQueuedAudioSize, REQUIRED) \
+    X(SDL_GetTicks, REQUIRED) \
+    X(SDL_GetWindowBordersSize, REQUIRED) \
+    X(SDL_GetWindowDisplayIndex, REQUIRED) \
+    X(SDL_GetWindowSize, REQUIRED) \
+    X(SDL_GetWindowSurface, REQUIRED) \
+    X(SDL_GetWindowWMInfo, REQUIRED) \
+    X(SDL_HasEvents, REQUIRED) \
+    X(SDL_HideWindow, REQUIRED) \
+    X(SDL_InitSubSystem, REQUIRED) \
+    X(SDL_LockSurface, REQUIRED) \
+    X(SDL_MapRGB, REQUIRED) \
+    X(SDL_OpenAudioDevice, REQUIRED) \
+    X(SDL_PauseAudioDevice, REQUIRED) \
+    X(SDL_PollEvent, REQUIRED) \
+    X(SDL_PumpEvents, REQUIRED) \
+    X(SDL_PushEvent, REQUIRED) \
+    X(SDL_QueueAudio, REQUIRED) \
+    X(SDL_QuitSubSystem, REQUIRED) \
+    X(SDL_RaiseWindow, REQUIRED) \
+    X(SDL_SetHint, REQUIRED) \
+    X(SDL_SetRelativeMouseMode, REQUIRED) \
+    X(SDL_SetWindowMinimumSize, REQUIRED) \
+    X(SDL_SetWindowPosition, REQUIRED) \
+    X(SDL_SetWindowSize, REQUIRED) \
+    X(SDL_SetWindowTitle, REQUIRED) \
+    X(SDL_ShowWindow, REQUIRED) \
+    X(SDL_StartTextInput, REQUIRED) \
+    X(SDL_StopTextInput, REQUIRED) \
+    X(SDL_TLSCleanup, OPTIONAL) \
+    X(SDL_UnlockSurface, REQUIRED) \
+    X(SDL_UpdateWindowSurfaceRects, REQUIRED) \
+    X(SDL_UpperBlit, REQUIRED) \
+    X(SDL_WaitEventTimeout, REQUIRED) \
+    X(SDL_WasInit, REQUIRED)
 
 struct SdlLibrary {
-#define SDL_POINTER(name) decltype(&::name) name = nullptr;
+#define SDL_POINTER(name, need) decltype(&::name) name = nullptr;
     SDL_FUNCTIONS(SDL_POINTER)
 #undef SDL_POINTER
 };
@@ -64,3 +68,31 @@ extern SdlLibrary sdl;
 
 // Opens the library and finds its functions (once); false with the reason.
 bool OpenSdl(std::string *failure);
+
+// Finds the table's functions through lookup (dlsym on the library opened); false, with
+// "SDL lacks NAME" for the first required one missing, when the library cannot serve.
+bool FindSdlFunctions(void *(*lookup)(void *library, const char *name), void *library,
+                      SdlLibrary *table, std::string *failure);
+
+// The X library SDL uses on X11, for what SDL leaves to Xlib's defaults: its handlers of
+// a failed request and of a lost connection (both end the process) and the test for
+// events that Xlib has read from the connection but nobody has taken yet. The exit
+// handler is newer than some libX11 versions.
+#define XLIB_FUNCTIONS(X) \
+    X(XGetErrorText, REQUIRED) \
+    X(XPending, REQUIRED) \
+    X(XSetErrorHandler, REQUIRED) \
+    X(XSetIOErrorExitHandler, OPTIONAL) \
+    X(XSetIOErrorHandler, REQUIRED)
+
+struct XLibrary {
+#define XLIB_POINTER(name, need) decltype(&::name) name = nullptr;
+    XLIB_FUNCTIONS(XLIB_POINTER)
+#undef XLIB_POINTER
+};
+
+extern XLibrary xlib;
+
+// Finds the functions in the libX11 that is loaded already (SDL's), without loading one;
+// false when none is loaded or it lacks a required function.
+bool FindXlib();

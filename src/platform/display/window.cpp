@@ -1,16 +1,50 @@
 // The window driver: one SDL window that shows the framebuffer through the palette,
 // its keyboard and mouse events, and tones as square waves.
 //
-// Every SDL call is made on a thread of the driver's own, the window thread: it starts
-// SDL's video, makes the window, presents the frames the program hands it, plays the
-// tones and reads the events. The program's thread only copies its framebuffer into
-// the exchange and posts requests, so a picture decodes while SDL and the window are
-// still starting, and a present never holds up the drawing. Input comes back through
-// the exchange; an eventfd wakes the program's thread for it.
+// Two threads share the work, and this is their contract.
+//
+// Who owns what. The window thread makes every SDL call (and so every Xlib call under
+// them) and owns `video`: it starts SDL's video, makes the window, presents the frames
+// handed to it, plays the tones and reads the events. The program's thread owns `win`:
+// it copies its framebuffer into the exchange, posts requests and takes the input the
+// window thread hands back; its one SDL call is SDL_PushEvent, made only to wake the
+// window thread on a video driver other than X11. A picture therefore decodes while
+// SDL and the window are still starting, and a present never holds up the drawing.
+// Everything else they share is the exchange, under its lock (status is atomic too,
+// for the drawing calls that glance at it). Neither thread blocks with the lock held,
+// and the window thread calls no SDL function with it held, as an X error handler,
+// which runs inside an SDL call, takes it.
+//
+// Which calls block. The program's thread sleeps only on its eventfd (wakeFd): while it
+// waits for input, for a request it needs carried out (a mode switch, leaving graphics,
+// the frame shown before a tone), and at the exit for the window thread's end, at most
+// SHUTDOWN_WAIT_MS. The window thread sleeps on its eventfd (threadWakeFd) and the X
+// connection together, or in SDL_WaitEventTimeout on other video drivers, or on its
+// eventfd alone while no window is shown or the video is gone. What SDL does beneath
+// it (waiting for the X server's answers, closing the audio device) may hold it up too,
+// so the program's thread waits for it only where it must, and at the exit not for long.
+//
+// Why no wake-up is lost. Each side first records under the lock what the other is to
+// find (a request posted, how the window thread is about to sleep, input, a request
+// carried out, the video status, the thread's end), and signals after. An eventfd stays
+// readable until its reader clears it, so a signal that comes between the reader's last
+// look and its sleep ends the sleep at once. The window thread records how it will
+// sleep before its last look at the requests, so a request posted after that look
+// signals what it sleeps on. Xlib may have read events off the X connection already (a
+// present ends in XSync, which reads what the server sent meanwhile), and poll would
+// not see those: the window thread asks Xlib for them before it sleeps on the
+// connection.
+//
+// When the video goes. The window thread that finds its video gone (SDL could not
+// start, the X connection broke, the window was destroyed from outside) records why
+// and wakes the program's thread, which reports it at its next drawing call or poll and
+// ends the run through its shutdown path; the window thread makes no more video calls
+// (or, where Xlib leaves it no way back, parks for good: see XConnectionLost).
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -35,8 +69,11 @@
 // nothing for a while is closed again: its thread would otherwise wake many times a
 // second while the program idles. Where the window manager does not tell the size of
 // its decorations, this much room is left for them.
+// At the exit the window thread is given this long to close the window and the audio
+// device; the process ends right after, so one that takes longer is left to it.
 enum { FRAME_MS = 17, AUDIO_RATE = 22050, TONE_VOLUME = 3000, AUDIO_LINGER_MS = 2000,
-       DECORATION_TOP = 32, DECORATION_EDGE = 4, EXIT_NO_WINDOW = 255 };
+       DECORATION_TOP = 32, DECORATION_EDGE = 4, EXIT_NO_WINDOW = 255,
+       SHUTDOWN_WAIT_MS = 2000 };
 
 // --- Between the threads ---
 
@@ -48,10 +85,13 @@ struct Request {
     std::string text;                   // title
 };
 
-enum VideoStatus { VIDEO_STARTING, VIDEO_UP, VIDEO_FAILED };
+// FAILED: the window could not be made; LOST: it was there and is gone.
+enum VideoStatus { VIDEO_STARTING, VIDEO_UP, VIDEO_FAILED, VIDEO_LOST };
 // The window thread sleeps in poll on its eventfd and the X connection (on X11), or in
 // SDL_WaitEventTimeout (on other video drivers), where a pushed event wakes it.
 enum ThreadWait { WAIT_NONE, WAIT_POLL, WAIT_SDL };
+// PARKED: the thread stays inside Xlib for good (see XConnectionLost) and is never joined.
+enum ThreadState { THREAD_RUNNING, THREAD_ENDED, THREAD_PARKED };
 
 // Everything here is under lock, but status, which the program's thread reads at every
 // drawing call.
@@ -69,12 +109,15 @@ struct Exchange {
     std::atomic<int> status{VIDEO_STARTING};
     std::string failure;
     ThreadWait threadWaits = WAIT_NONE; // how the window thread waits now
+    ThreadState threadState = THREAD_RUNNING;
     bool wakePosted = false;
     int wakeFd = -1;                    // readable: input, requests done or a failure
     int threadWakeFd = -1;              // readable: a request for the window thread
 };
 
-static Exchange exchange;
+// Never destroyed: a window thread that outlives the exit's wait may still use it while
+// the process ends.
+static Exchange &exchange = *new Exchange;
 
 // --- The program's side ---
 
@@ -112,15 +155,13 @@ static void CannotOpen(const char *reason)
     win.failureShown = true;
 }
 
-// The window is gone (it could not be made after all, or the display was lost): the
-// failure is reported once, and the program ends at its next poll through its own
-// shutdown path with status 255. Nothing is drawn to the window any more.
-static void LoseWindow(const char *reason)
+// The window is gone (it could not be made after all, or it was lost): the failure is
+// reported once, and the program ends at its next poll through its own shutdown path
+// with status 255. Nothing is drawn to the window any more.
+static void LoseWindow(const std::string &message)
 {
-    char text[512];
-    std::snprintf(text, sizeof text, "cannot open the window: %s", reason);
     if (!win.failureShown)
-        DriverReportFailure(EXIT_NO_WINDOW, text);
+        DriverReportFailure(EXIT_NO_WINDOW, message.c_str());
     win.failureShown = true;
     win.entered = false;
 }
@@ -165,7 +206,8 @@ static void WakeProgram()
 // lost; true once that is so.
 static bool VideoFailed()
 {
-    if (!win.started || exchange.status.load() != VIDEO_FAILED)
+    int status = exchange.status.load();
+    if (!win.started || (status != VIDEO_FAILED && status != VIDEO_LOST))
         return false;
     if (!win.failureShown) {
         std::string reason;
@@ -173,7 +215,9 @@ static bool VideoFailed()
             std::lock_guard<std::mutex> hold(exchange.lock);
             reason = exchange.failure;
         }
-        LoseWindow(reason.c_str());
+        const char *what = status == VIDEO_LOST ? "the window was lost: "
+                                                : "cannot open the window: ";
+        LoseWindow(what + reason);
     }
     return true;
 }
@@ -232,6 +276,18 @@ static bool WaitDone(unsigned long serial)
 
 static void VideoThread();
 
+// The compose table of the program's own saves the start the parse of the system's, and
+// that was measured where libX11 reads it: SDL's X11 video. SDL 2 tries X11 before
+// Wayland, so with DISPLAY set it takes X11 (XWayland on a Wayland desktop), unless
+// SDL_VIDEODRIVER chooses another.
+static bool VideoThroughX11()
+{
+    const char *choice = std::getenv("SDL_VIDEODRIVER");
+    if (choice && *choice)
+        return strcasecmp(choice, "x11") == 0;
+    return Set("DISPLAY");
+}
+
 static bool StartThread()
 {
     exchange.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -247,7 +303,8 @@ static bool StartThread()
         return false;
     }
     exchange.status = VIDEO_STARTING;
-    UseOwnComposeTable();               // while this is the only thread
+    if (VideoThroughX11())
+        UseOwnComposeTable();           // while this is the only thread
     // The signals are the program's thread's to take: its waits end for them.
     sigset_t blocked, previous;
     sigemptyset(&blocked);
@@ -464,14 +521,38 @@ void WindowTone(int hz, int ms)
     WaitDone(win.lastFrame);
 }
 
+// Waits at most ms for the window thread to end or park; true when it has ended.
+static bool ThreadEnded(int ms)
+{
+    long deadline = Millis() + ms;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> hold(exchange.lock);
+            if (exchange.threadState != THREAD_RUNNING)
+                return exchange.threadState == THREAD_ENDED;
+        }
+        long left = deadline - Millis();
+        if (left <= 0)
+            return false;
+        Wait(exchange.wakeFd, int(left));
+    }
+}
+
 // At the exit: the window thread closes the window and the audio device and ends.
 // SDL_Quit is left out on purpose: it unloads the X and sound libraries, whose own
 // leftovers would then show up as leaks no tool can name; the process ends right
-// after anyway.
+// after anyway. A thread that does not end in time (an X server that does not answer)
+// or never will (parked) is left behind with the exchange, its eventfds and the
+// environment it may still read, for the process's end.
 void WindowShutdown()
 {
     if (win.started) {
         Post(REQUEST_QUIT);
+        if (!ThreadEnded(SHUTDOWN_WAIT_MS)) {
+            win.thread.detach();
+            win = WindowState();
+            return;
+        }
         win.thread.join();
         close(exchange.wakeFd);
         close(exchange.threadWakeFd);
@@ -488,6 +569,7 @@ void WindowShutdown()
     exchange.status = VIDEO_STARTING;
     exchange.failure.clear();
     exchange.threadWaits = WAIT_NONE;
+    exchange.threadState = THREAD_RUNNING;
     exchange.wakePosted = false;
     exchange.wakeFd = exchange.threadWakeFd = -1;
 }
@@ -508,6 +590,10 @@ struct VideoState {
     bool haveFrame = false;
     bool saverLater = false;            // the screen saver is still to be kept off
     int xfd = -1;                       // the X connection, on X11
+    Display *display = nullptr;         // ... as Xlib has it, and the window's id there
+    Window xwindow = 0;
+    bool exitHandled = false;           // the connection has our IO exit handler
+    bool lost = false;                  // the video is gone: no more calls to it
     std::vector<uint8_t> shownPixels;   // the framebuffer as last presented
     uint8_t shownPalette[768] = {};
     bool repaintAll = true;
@@ -518,7 +604,97 @@ struct VideoState {
     std::string title = "Lumorama";
 };
 
-static VideoState video;
+// Never destroyed, like the exchange.
+static VideoState &video = *new VideoState;
+
+// The window thread finds its video gone: it records why, once, and wakes the program.
+// Called from X's error handlers too, inside an SDL call: the thread holds no lock then.
+static void LoseVideo(const std::string &reason)
+{
+    if (video.lost)
+        return;
+    video.lost = true;
+    {
+        std::lock_guard<std::mutex> hold(exchange.lock);
+        exchange.failure = reason;
+        exchange.status = VIDEO_LOST;
+    }
+    WakeProgram();
+}
+
+// A failed start leaves the status as it is once the video was lost on the way.
+static void SetStartStatus(VideoStatus status, const std::string &failure)
+{
+    std::lock_guard<std::mutex> hold(exchange.lock);
+    if (exchange.status == VIDEO_LOST)
+        return;
+    exchange.failure = failure;
+    exchange.status = status;
+}
+
+// --- What Xlib would otherwise end the process for ---
+// Xlib's default handlers print a line and call exit on the window thread, while the
+// program's thread goes on with its working files. These end only the video; the
+// program then ends through its shutdown path. Every X error counts, as with the
+// default: SDL catches those it expects with handlers of its own for the while.
+
+static int XRequestFailed(Display *display, XErrorEvent *error)
+{
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
+        error->resourceid == video.xwindow && video.xwindow) {
+        LoseVideo("it was destroyed from outside");
+        return 0;
+    }
+    char text[256] = "";
+    xlib.XGetErrorText(display, error->error_code, text, sizeof text);
+    LoseVideo("X error " + std::string(text) + " in request " +
+              std::to_string(int(error->request_code)));
+    return 0;                           // Xlib goes on; the thread leaves the window alone
+}
+
+[[noreturn]] static void ParkThread()
+{
+    {
+        std::lock_guard<std::mutex> hold(exchange.lock);
+        exchange.threadState = THREAD_PARKED;
+    }
+    WakeProgram();
+    for (;;)
+        pause();
+}
+
+// The connection broke: the server ended, or it dropped this client (killed from
+// outside). Xlib calls exit when this handler returns, unless the connection has an
+// exit handler, which newer libX11 versions allow: then it calls that, and when that
+// returns too, it leaves the connection alone and every later call on it does nothing,
+// so the thread winds down as after any loss. Without one (an older libX11, or the
+// connection SDL opens before the window shows it to us) the handler must not return
+// at all; nor may it unwind through Xlib and SDL, whose locks it would leave held in
+// an unknown state. The thread therefore parks here for good, holding what it holds,
+// after telling the program's thread, which never joins it; the process's end ends it.
+static int XConnectionLost(Display *display)
+{
+    LoseVideo("the connection to the X server was lost");
+    if (video.exitHandled && display == video.display)
+        return 0;
+    ParkThread();
+}
+
+static void XConnectionEnded(Display *, void *)
+{
+}
+
+// Our handlers in place of Xlib's, once SDL has loaded it (its X11 video links it, or
+// loads it as it starts).
+static void WatchX()
+{
+    static bool watched;
+    if (watched || !FindXlib())
+        return;
+    xlib.XSetErrorHandler(XRequestFailed);
+    xlib.XSetIOErrorHandler(XConnectionLost);
+    watched = true;
+}
 
 // SDL falls back on these when the display named cannot be reached: their windows
 // are in memory only.
@@ -531,6 +707,7 @@ static bool StartVideo(std::string *failure)
 {
     if (!OpenSdl(failure))
         return false;
+    WatchX();
     sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // SDL keeps the screen saver off while its video runs, asking the desktop over
     // D-Bus and waiting for the answer; that waits until the first picture is shown.
@@ -553,8 +730,10 @@ static bool StartVideo(std::string *failure)
         *failure = "the display cannot be reached";
         return false;
     }
-    if (name && std::strcmp(name, "x11") == 0)
+    if (name && std::strcmp(name, "x11") == 0) {
+        WatchX();
         sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     return true;
 }
 
@@ -608,8 +787,15 @@ static bool EnterMode(int width, int height, std::string *failure)
         }
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        if (sdl.SDL_GetWindowWMInfo(video.window, &info) && info.subsystem == SDL_SYSWM_X11)
-            video.xfd = ConnectionNumber(info.info.x11.display);
+        if (sdl.SDL_GetWindowWMInfo(video.window, &info) && info.subsystem == SDL_SYSWM_X11) {
+            video.display = info.info.x11.display;
+            video.xwindow = info.info.x11.window;
+            video.xfd = ConnectionNumber(video.display);
+            if (xlib.XSetIOErrorExitHandler) {
+                xlib.XSetIOErrorExitHandler(video.display, XConnectionEnded, nullptr);
+                video.exitHandled = true;
+            }
+        }
     }
     video.width = width;
     video.height = height;
@@ -703,7 +889,7 @@ static void FillMargins(SDL_Surface *target)
 // of them after a palette change, a resize or an exposure.
 static void Present()
 {
-    if (!video.window || !video.shown || !video.haveFrame)
+    if (!video.window || !video.shown || !video.haveFrame || video.lost)
         return;
     SDL_Surface *target = DrawingSurface();
     if (!target || target->w < video.width * video.scale || target->h < video.height * video.scale)
@@ -822,13 +1008,14 @@ static int WaitLimit()
     return close > 0 ? close : 0;
 }
 
+// A lost window is left as it is: a call on it would only fail again.
 static void CloseVideo()
 {
     if (video.audio)
         sdl.SDL_CloseAudioDevice(video.audio);
     if (video.staging)
         sdl.SDL_FreeSurface(video.staging);
-    if (video.window)
+    if (video.window && !video.lost)
         sdl.SDL_DestroyWindow(video.window);
     video = VideoState();
 }
@@ -841,13 +1028,13 @@ static bool Carry(const Request &request)
         std::string failure;
         bool first = !video.window;
         bool entered = EnterMode(request.a, request.b, &failure);
-        std::lock_guard<std::mutex> hold(exchange.lock);
-        exchange.modeEntered = entered;
-        if (!entered)
-            exchange.failure = failure;
         // Without its first window the run cannot go on.
         if (!entered && first)
-            exchange.status = VIDEO_FAILED;
+            SetStartStatus(VIDEO_FAILED, failure);
+        std::lock_guard<std::mutex> hold(exchange.lock);
+        exchange.modeEntered = entered;
+        if (!entered && exchange.status != VIDEO_LOST)
+            exchange.failure = failure;
         break;
     }
     case REQUEST_LEAVE:
@@ -907,20 +1094,29 @@ static void HandleEvent(const SDL_Event &event)
 static void ReadEvents()
 {
     SDL_Event event;
-    while (sdl.SDL_PollEvent(&event))
+    while (!video.lost && sdl.SDL_PollEvent(&event))
         HandleEvent(event);
     if (video.repaintAll)
         Present();
 }
 
+// Events that came in since ReadEvents took them all: Xlib may have read some off the
+// connection in a present's XSync, where poll does not see them, and SDL's queue may
+// hold some of its own making.
+static bool EventsWaiting()
+{
+    return sdl.SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
+           (video.display && xlib.XPending && xlib.XPending(video.display) > 0);
+}
+
 // Sleeps until there is a request or an event (or the audio device is due to close).
 // On X11 the thread polls the X connection itself, beside its eventfd: a request then
-// wakes it without a round trip through the X server. Xlib holds no events the poll
-// would miss, as ReadEvents has just taken them all. A hidden window has no events to
-// wait for.
+// wakes it without a round trip through the X server. A hidden or lost window has no
+// events to wait for.
 static void WaitForWork(int limit)
 {
-    ThreadWait how = video.shown && video.xfd < 0 ? WAIT_SDL : WAIT_POLL;
+    bool events = video.shown && !video.lost;
+    ThreadWait how = events && video.xfd < 0 ? WAIT_SDL : WAIT_POLL;
     {
         std::lock_guard<std::mutex> hold(exchange.lock);
         if (!exchange.requests.empty())
@@ -931,8 +1127,10 @@ static void WaitForWork(int limit)
         SDL_Event event;
         if (sdl.SDL_WaitEventTimeout(&event, limit))
             HandleEvent(event);
-    } else if (!video.shown) {
+    } else if (!events) {
         Wait(exchange.threadWakeFd, limit);
+    } else if (EventsWaiting()) {
+        // Taken at once, at the next pass.
     } else {
         pollfd fds[2] = {{exchange.threadWakeFd, POLLIN, 0}, {video.xfd, POLLIN, 0}};
         if (poll(fds, 2, limit) > 0 && fds[0].revents)
@@ -946,11 +1144,7 @@ static void VideoThread()
 {
     std::string failure;
     bool up = StartVideo(&failure);
-    {
-        std::lock_guard<std::mutex> hold(exchange.lock);
-        exchange.failure = failure;
-        exchange.status = up ? VIDEO_UP : VIDEO_FAILED;
-    }
+    SetStartStatus(up ? VIDEO_UP : VIDEO_FAILED, failure);
     WakeProgram();
     for (bool running = true; running;) {
         std::deque<Request> batch;
@@ -960,9 +1154,10 @@ static void VideoThread()
             exchange.wakePosted = false;
         }
         for (const Request &request : batch) {
-            // Without video every request is done at once; the program ends at its
-            // next call.
-            running = up ? Carry(request) : request.kind != REQUEST_QUIT;
+            // Without video every request is done at once (the exit closes what there
+            // is); the program ends at its next call.
+            running = (up && !video.lost) || request.kind == REQUEST_QUIT ? Carry(request)
+                                                                           : true;
             if (!running)
                 break;                  // the exit: nothing follows it
             bool awaited;
@@ -975,7 +1170,7 @@ static void VideoThread()
         }
         if (!running)
             break;
-        if (up) {
+        if (up && !video.lost) {
             if (video.saverLater && video.haveFrame) {
                 video.saverLater = false;
                 sdl.SDL_DisableScreenSaver();
@@ -991,6 +1186,11 @@ static void VideoThread()
     // of SDL's own, so its buffer goes here (when SDL could be loaded at all).
     if (sdl.SDL_TLSCleanup)
         sdl.SDL_TLSCleanup();
+    {
+        std::lock_guard<std::mutex> hold(exchange.lock);
+        exchange.threadState = THREAD_ENDED;
+    }
+    WakeProgram();
 }
 
 #if defined(__SANITIZE_ADDRESS__)

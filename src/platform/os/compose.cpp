@@ -5,8 +5,9 @@
 // the program comes with a table of the sequences that give one of them, made from the
 // system's table when it is built, and names it in XCOMPOSEFILE for its window: dead
 // keys and the compose key type what they did, and the start reads a tenth of the
-// lines. A user's own table (XCOMPOSEFILE, ~/.XCompose) and the locales whose tables
-// differ are left alone.
+// lines. A compose file of the user's, wherever libX11 or SDL's other keyboard library
+// (xkbcommon, on Wayland) would read one, and the locales whose tables differ are left
+// alone.
 #include "platform/os/os.h"
 
 #include <fcntl.h>
@@ -151,12 +152,30 @@ static std::string ProgramDirectory()
     return slash ? std::string(path, size_t(slash - path)) : "";
 }
 
-bool UseOwnComposeTable(const std::string &ownTable)
+// The compose files of the user's that libX11 (XCOMPOSEFILE, ~/.XCompose) and
+// xkbcommon (those, $XDG_CONFIG_HOME/XCompose and ~/.config/XCompose) read before the
+// locale's table.
+static bool UserComposeFile()
 {
     if (!Env("XCOMPOSEFILE").empty())
-        return false;
-    std::string home = Env("HOME");
-    if (!home.empty() && access((home + "/.XCompose").c_str(), F_OK) == 0)
+        return true;
+    std::string home = Env("HOME"), config = Env("XDG_CONFIG_HOME");
+    std::vector<std::string> places;
+    if (!config.empty())
+        places.push_back(config + "/XCompose");
+    if (!home.empty()) {
+        places.push_back(home + "/.XCompose");
+        places.push_back(home + "/.config/XCompose");
+    }
+    for (const std::string &path : places)
+        if (access(path.c_str(), F_OK) == 0)
+            return true;
+    return false;
+}
+
+bool UseOwnComposeTable(const std::string &ownTable)
+{
+    if (UserComposeFile())
         return false;
     std::string localeDir = Env("XLOCALEDIR");
     if (localeDir.empty())

@@ -118,8 +118,9 @@ std::string LocaleComposeTable(const std::string &localeDir, const std::string &
 
 // Before the window's input method opens: names the program's own table in XCOMPOSEFILE
 // (ownTable, beside the program when empty) where libX11 would read COMPOSE_SOURCE
-// whole. A user's own table, another locale's or a missing file leave things as they
-// are. Returns whether the table was named.
+// whole. A compose file of the user's (XCOMPOSEFILE, ~/.XCompose,
+// $XDG_CONFIG_HOME/XCompose, ~/.config/XCompose), another locale's table or a missing
+// file leave things as they are. Returns whether the table was named.
 bool UseOwnComposeTable(const std::string &ownTable = "");
 // Takes the name back (at the window's end, or for tests).
 void ResetComposeTable();
