@@ -1,20 +1,35 @@
-// The foreground load of a 3000 x 3000 picture with 256 colours next to giflib's own
-// decoding of the same file, the same load of its interlaced twin, and one redraw of
-// its bottom at 1024 x 768.
+// The foreground load with its progressive drawing next to giflib's own decoding of the
+// same file (DGifSlurp), and the redraw of the bottom of a 3000 x 3000 picture at
+// 1024 x 768 next to one memory copy of the view's bytes.
+//
+// Every case times its two sides in turn, A B A B ..., pinned to one processor, and
+// reports the medians and their ratio (A/B): run it as it is, e.g.
+//   bench_loader --benchmark_filter=Load/side:3000
+// The cases of the load: side 3000 or 500; store 2 (expanded memory) or 3 (the buffer
+// file); a plasma-like picture or noise; a table of distinct colours (stored as they
+// are) or one with repeated entries (compressed and translated). LoadOverDecoding
+// sets the same load beside giflib's bare decoding of the same blocks: what the store
+// and the drawing cost. LUMORAMA_BENCH_PAIRS sets the number of pairs.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "pairs.h"
 #include "photo.h"
+#include "pictures.h"
+#include "platform/devices/devices.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 #include "startup/settings.h"
 #include "startup/video.h"
+#include "store/emsaccess.h"
 #include "store/images.h"
 #include "store/rowstore.h"
 #include "view/loader.h"
@@ -22,9 +37,18 @@
 
 namespace {
 
-constexpr int SIDE = 3000;
+std::string workDir;
 
-std::string benchFile, interlacedFile;
+std::string PictureFile(int side, int pattern, int table)
+{
+    return workDir + "/" + PatternName(pattern) + "-" + TableName(table) + "-" +
+           std::to_string(side) + ".gif";
+}
+
+std::string InterlacedFile()
+{
+    return workDir + "/interlaced-3000.gif";
+}
 
 bool Setup()
 {
@@ -32,98 +56,195 @@ bool Setup()
     if (done)
         return ok;
     done = true;
-    benchFile = "/tmp/lumorama-bench-" + std::to_string(getpid()) + ".gif";
-    interlacedFile = "/tmp/lumorama-bench-" + std::to_string(getpid()) + "-interlaced.gif";
+    char pattern[] = "/tmp/lumorama-bench-XXXXXX";
+    if (!mkdtemp(pattern))
+        return false;
+    workDir = pattern;
+    ok = true;
+    for (int side : {3000, 500})
+        for (int picture : {PICTURE_PLASMA, PICTURE_NOISE})
+            for (int table : {TABLE_DISTINCT, TABLE_REPEATS})
+                ok = ok && WritePicture(PictureFile(side, picture, table), side, picture, table);
+    ok = ok && WritePhoto(InterlacedFile(), 3000, true, 16);
     PlatformUseHeadless(nullptr);
-    ok = WritePhoto(benchFile, SIDE, false, 16) && WritePhoto(interlacedFile, SIDE, true, 16) && GraphicsOpenMode(4) && InitBuf(settings.storageKind) == 0;
+    ok = ok && GraphicsOpenMode(4);
     screenWidth = uint16_t(getmaxx() + 1);
     screenHeight = uint16_t(getmaxy() + 1);
+    settings.bufferDirectory = workDir;
     return ok;
 }
 
-void BM_GiflibDecode(benchmark::State &state)
+// A fresh, empty row store of the kind; loads pass that kind too.
+bool UseStore(int kind)
 {
-    if (!Setup())
-        return state.SkipWithError("no test picture");
-    for (auto _ : state) {
-        int error = 0;
-        GifFileType *gif = DGifOpenFileName(benchFile.c_str(), &error);
-        if (!gif || DGifSlurp(gif) != GIF_OK)
-            return state.SkipWithError("giflib failed");
+    CloseBuf();
+    ResetEmsAccess();
+    ResetEmm(EMM_DEFAULT_PAGES);
+    settings.storageKind = uint8_t(kind);
+    return InitBuf(kind) == 0;
+}
+
+int Pairs(int side)
+{
+    const char *text = std::getenv("LUMORAMA_BENCH_PAIRS");
+    if (text && *text)
+        return std::max(1, std::atoi(text));
+    return side >= 3000 ? 31 : 301;
+}
+
+bool SlurpWithGiflib(const std::string &file)
+{
+    int error = 0;
+    GifFileType *gif = DGifOpenFileName(file.c_str(), &error);
+    bool ok = gif && DGifSlurp(gif) == GIF_OK;
+    if (gif) {
         benchmark::DoNotOptimize(gif->SavedImages[0].RasterBits);
         DGifCloseFile(gif, &error);
     }
-    state.SetItemsProcessed(state.iterations() * SIDE * SIDE);
+    return ok;
 }
-BENCHMARK(BM_GiflibDecode)->Unit(benchmark::kMillisecond);
 
-// The bare decoding: the same blocks of whole rows into one buffer, nothing kept.
-void BM_GiflibDecodeBlocks(benchmark::State &state)
+// The bare decoding: blocks of whole rows into one buffer, as the loader asks for them,
+// nothing kept.
+bool DecodeBlocksWithGiflib(const std::string &file)
 {
-    if (!Setup())
-        return state.SkipWithError("no test picture");
     static GifPixelType buffer[BLOCK_CAPACITY];
-    int rows = BLOCK_CAPACITY / SIDE;
-    for (auto _ : state) {
-        int error = 0;
-        GifFileType *gif = DGifOpenFileName(benchFile.c_str(), &error);
-        GifRecordType type;
-        if (!gif || DGifGetRecordType(gif, &type) != GIF_OK || type != IMAGE_DESC_RECORD_TYPE ||
-            DGifGetImageDesc(gif) != GIF_OK)
-            return state.SkipWithError("giflib failed");
-        for (int y = 0; y < SIDE; y += rows)
-            if (DGifGetLine(gif, buffer, std::min(rows, SIDE - y) * SIDE) != GIF_OK)
-                return state.SkipWithError("giflib failed");
-        benchmark::DoNotOptimize(buffer);
+    int error = 0;
+    GifFileType *gif = DGifOpenFileName(file.c_str(), &error);
+    GifRecordType type;
+    bool ok = gif && DGifGetRecordType(gif, &type) == GIF_OK && type == IMAGE_DESC_RECORD_TYPE &&
+              DGifGetImageDesc(gif) == GIF_OK;
+    int width = ok ? gif->Image.Width : 1, height = ok ? gif->Image.Height : 0;
+    int rows = RowsPerBlock(width, height);
+    for (int y = 0; ok && y < height; y += rows)
+        ok = DGifGetLine(gif, buffer, std::min(rows, height - y) * width) == GIF_OK;
+    benchmark::DoNotOptimize(buffer);
+    if (gif)
         DGifCloseFile(gif, &error);
-    }
-    state.SetItemsProcessed(state.iterations() * SIDE * SIDE);
+    return ok;
 }
-BENCHMARK(BM_GiflibDecodeBlocks)->Unit(benchmark::kMillisecond);
 
-// range(0): 1 for the interlaced twin, decoded with the interlaced setting on.
-void BM_LoadGifForeground(benchmark::State &state)
+// A: LoadGif in the foreground (released after the timing); B: DGifSlurp, or with
+// bare, the bare decoding (what the store and the drawing add to it).
+void LoadPair(benchmark::State &state, const std::string &file, int kind, int pairs,
+              bool bare = false)
 {
-    if (!Setup())
-        return state.SkipWithError("no test picture");
-    settings.interlaced = state.range(0) == 1;
-    const std::string &file = settings.interlaced ? interlacedFile : benchFile;
+    if (!Setup() || !UseStore(kind))
+        return state.SkipWithError("no pictures or no store");
+    ImageRecord *record = nullptr;
+    bool ok = true;
     for (auto _ : state) {
-        ImageRecord *record = LoadGif(file.c_str(), 0);
-        if (!record)
-            return state.SkipWithError("load failed");
-        state.PauseTiming();
-        ReleaseImage(record);
-        state.ResumeTiming();
+        PairMedians m = TimePairs(
+            pairs, [&] { ok = (record = LoadGif(file.c_str(), 0)) != nullptr && ok; },
+            [&] { ok = (bare ? DecodeBlocksWithGiflib(file) : SlurpWithGiflib(file)) && ok; },
+            [&] {
+                if (record)
+                    ReleaseImage(record);
+                record = nullptr;
+            });
+        ReportPair(state, m);
     }
-    state.SetItemsProcessed(state.iterations() * SIDE * SIDE);
+    if (!ok)
+        state.SkipWithError("a load failed");
+    settings.interlaced = false;
 }
-BENCHMARK(BM_LoadGifForeground)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_DrawViewBottom(benchmark::State &state)
+void Load(benchmark::State &state)
 {
-    if (!Setup())
-        return state.SkipWithError("no test picture");
-    ImageRecord *record = LoadGif(benchFile.c_str(), 0);
-    if (!record)
+    Setup();                                // the pictures' folder
+    int side = int(state.range(0));
+    std::string file = PictureFile(side, int(state.range(2)), int(state.range(3)));
+    LoadPair(state, file, int(state.range(1)), Pairs(side));
+}
+BENCHMARK(Load)
+    ->ArgNames({"side", "store", "noise", "repeats"})
+    ->ArgsProduct({{3000, 500}, {STORE_EMS, STORE_FILE}, {0, 1}, {0, 1}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The load next to the bare decoding of the same blocks.
+void LoadOverDecoding(benchmark::State &state)
+{
+    Setup();
+    int side = int(state.range(0));
+    std::string file = PictureFile(side, int(state.range(2)), int(state.range(3)));
+    LoadPair(state, file, int(state.range(1)), Pairs(side), true);
+}
+BENCHMARK(LoadOverDecoding)
+    ->ArgNames({"side", "store", "noise", "repeats"})
+    ->ArgsProduct({{3000}, {STORE_EMS, STORE_FILE}, {0, 1}, {0, 1}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The interlaced twin of a photo-like picture, decoded with the interlaced setting on.
+void LoadInterlaced(benchmark::State &state)
+{
+    Setup();
+    settings.interlaced = true;
+    LoadPair(state, InterlacedFile(), int(state.range(0)), Pairs(3000));
+}
+BENCHMARK(LoadInterlaced)
+    ->ArgNames({"store"})
+    ->Arg(STORE_EMS)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A: DrawView of a 1024 x 768 view of 3000 x 3000 at the bottom; B: one memcpy of the
+// view's bytes (view width x view rows), or with rows:1, of the whole rows in view
+// (image width x view rows), which a store of whole rows holds them in. The headless
+// screen presents nothing, so the present costs nothing here.
+void DrawViewBottom(benchmark::State &state)
+{
+    int kind = int(state.range(0));
+    bool wholeRows = state.range(1) != 0;
+    if (!Setup() || !UseStore(kind))
+        return state.SkipWithError("no pictures or no store");
+    ImageRecord *record = LoadGif(PictureFile(3000, PICTURE_PLASMA, TABLE_REPEATS).c_str(), 0);
+    if (!record || BufferPlaceOf(record->blocks[0]) != kind)
         return state.SkipWithError("load failed");
-    for (auto _ : state)
-        DrawView(record, 0, SIDE);          // clamped to the last rows every time
+    zoomFactor = 1.0f;
+    DrawView(record, 0, 3000);              // clamped to the last rows every time
+    size_t bytes = size_t(wholeRows ? record->width : viewWidth) * (viewLastRow + 1);
+    std::vector<uint8_t> source(bytes, 7), target(bytes);
+    bool ok = true;
+    for (auto _ : state) {
+        PairMedians m = TimePairs(
+            2001, [&] { ok = DrawView(record, 0, 3000) == 0 && ok; },
+            [&] {
+                std::memcpy(target.data(), source.data(), bytes);
+                benchmark::DoNotOptimize(target.data());
+                benchmark::ClobberMemory();
+            });
+        ReportPair(state, m, true);
+    }
+    state.counters["bytes"] = double(bytes);
+    if (!ok)
+        state.SkipWithError("DrawView failed");
     ReleaseImage(record);
 }
-BENCHMARK(BM_DrawViewBottom)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawViewBottom)
+    ->ArgNames({"store", "rows"})
+    ->ArgsProduct({{STORE_EMS, STORE_FILE}, {0, 1}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    PinToOneCore();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     CloseBuf();
-    if (!benchFile.empty()) {
-        std::remove(benchFile.c_str());
-        std::remove(interlacedFile.c_str());
+    if (!workDir.empty()) {
+        std::string command = "rm -rf '" + workDir + "'";
+        if (std::system(command.c_str()) != 0)
+            std::fprintf(stderr, "could not remove %s\n", workDir.c_str());
     }
     return 0;
 }

@@ -1,6 +1,10 @@
 // Moving whole 32736-byte blocks through the row store, in expanded memory and in the
 // buffer file, next to a plain memory copy of the same bytes. One iteration writes and
 // reads back every block of a 1024 x 768 picture (25 blocks of 31 rows).
+//
+// ReadBlocks times reading alone the way DrawView reads, every block in turn into one
+// block buffer, in turn with memcpy of the same blocks into one buffer (A B A B on one
+// processor); its B/A is the read's speed as a share of memcpy's.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -10,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "pairs.h"
 #include "platform/devices/devices.h"
 #include "startup/settings.h"
 #include "store/emsaccess.h"
@@ -17,9 +22,9 @@
 
 constexpr int BLOCKS = 25;
 
-static std::vector<uint8_t> Picture()
+static std::vector<uint8_t> Picture(int blocks = BLOCKS)
 {
-    std::vector<uint8_t> bytes(size_t(BLOCKS) * BUF_CAPACITY);
+    std::vector<uint8_t> bytes(size_t(blocks) * BUF_CAPACITY);
     uint32_t x = 1;
     for (uint8_t &b : bytes) {
         x = x * 1103515245u + 12345u;
@@ -122,9 +127,70 @@ static void ExpandedMemorySameBlock(benchmark::State &state)
     CloseBuf();
 }
 
+// A: ReadBuf of every block into one block buffer; B: memcpy of the same bytes from
+// blocks of their own into one buffer. range(0): the store kind; range(1): the blocks,
+// 25 (a 1024 x 768 picture, all in the processor's second-level cache) or 300 (a
+// 3000 x 3000 one, which is not).
+static void ReadBlocks(benchmark::State &state)
+{
+    int kind = int(state.range(0)), blocks = int(state.range(1));
+    char pattern[] = "/tmp/lumorama-bench-XXXXXX";
+    const char *dir = mkdtemp(pattern);
+    CloseBuf();
+    ResetEmsAccess();
+    ResetEmm(4096);
+    settings.bufferDirectory = dir ? dir : ".";
+    InitBuf(kind);
+    std::vector<uint8_t> source = Picture(blocks), block(BUF_CAPACITY), copy(BUF_CAPACITY);
+    std::vector<int> handles(static_cast<size_t>(blocks));
+    bool ok = true;
+    for (int k = 0; k < blocks; k++) {
+        handles[k] = AllocBuf(BUF_CAPACITY, kind);
+        ok = ok && WriteBuf(handles[k], &source[size_t(k) * BUF_CAPACITY], 0, BUF_CAPACITY) ==
+                       BUF_CAPACITY;
+    }
+    if (!ok || BufferPlaceOf(handles[0]) != kind)
+        state.SkipWithError("the store did not take the blocks where asked");
+    for (auto _ : state) {
+        PairMedians m = TimePairs(
+            blocks > 100 ? 401 : 4001,
+            [&] {
+                for (int k = 0; k < blocks; k++)
+                    ok = ReadBuf(handles[k], block.data(), 0, BUF_CAPACITY) == BUF_CAPACITY && ok;
+                benchmark::DoNotOptimize(block.data());
+                benchmark::ClobberMemory();
+            },
+            [&] {
+                for (int k = 0; k < blocks; k++)
+                    std::memcpy(copy.data(), &source[size_t(k) * BUF_CAPACITY], BUF_CAPACITY);
+                benchmark::DoNotOptimize(copy.data());
+                benchmark::ClobberMemory();
+            });
+        ReportPair(state, m, true, true);
+    }
+    if (std::memcmp(block.data(), &source[size_t(blocks - 1) * BUF_CAPACITY], BUF_CAPACITY) != 0)
+        state.SkipWithError("the last block came back changed");
+    CloseBuf();
+    if (dir)
+        rmdir(dir);
+}
+
 BENCHMARK(PlainCopy);
 BENCHMARK(ExpandedMemory);
 BENCHMARK(BufferFile);
 BENCHMARK(ExpandedMemorySameBlock);
+BENCHMARK(ReadBlocks)
+    ->ArgNames({"store", "blocks"})
+    ->ArgsProduct({{STORE_EMS, STORE_FILE}, {BLOCKS, 300}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    PinToOneCore();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

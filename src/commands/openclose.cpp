@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "commands/adjust.h"
 #include "commands/navigation.h"
@@ -157,6 +158,48 @@ static int AddNames(char **list, int n)
     return 1;
 }
 
+// A single name for the list: a copy, or none when it is refused (said on the message
+// line: not an existing GIF file, already in the table, no memory for the copy).
+static char *TakeName(const char *name)
+{
+    if (!IsGifFile(name)) {
+        lastError = ERR_NONE;               // "Not found" is the report, not "Cannot open"
+        ShowMessage("Not found");
+        return nullptr;
+    }
+    if (IsNameOpen(name)) {
+        ShowMessage("Duplicated");
+        return nullptr;
+    }
+    char *copy = strdup(name);
+    if (!copy) {
+        ShowMessage("Out of memory");
+        Beep(BEEP_ERROR);
+    }
+    return copy;
+}
+
+// A typed name arrives folded to lower case, as the DOS names this dialog takes were
+// case-blind: where the name does not exist as typed, each part of its path is looked
+// up without regard to case. The name as typed when nothing matches.
+static std::string ExistingNameNoCase(const char *typed)
+{
+    std::string name = typed, found;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t slash = name.find('/', start);
+        size_t end = slash == std::string::npos ? name.size() : slash;
+        found += name.substr(start, end - start);
+        if (end > start)
+            found = PlatformFindNoCase(found);
+        if (slash == std::string::npos)
+            break;
+        found += '/';
+        start = slash + 1;
+    }
+    return found;
+}
+
 int Open()
 {
     if (diskFull) {
@@ -191,24 +234,38 @@ int Open()
             return CancelOpen();
         }
     } else {
-        if (!IsGifFile(name)) {
-            lastError = ERR_NONE;           // "Not found" is the report, not "Cannot open"
-            ShowMessage("Not found");
+        list[0] = TakeName(ExistingNameNoCase(name).c_str());
+        if (!list[0])
             return CancelOpen();
-        }
-        if (IsNameOpen(name)) {
-            ShowMessage("Duplicated");
-            return CancelOpen();
-        }
-        list[0] = strdup(name);
-        if (!list[0]) {
-            ShowMessage("Out of memory");
-            Beep(BEEP_ERROR);
-            return CancelOpen();
-        }
         n = 1;
     }
     return AddNames(list, n);
+}
+
+// Files dropped on the window, taken as names typed into Open one after another: each
+// is refused as a typed name is, with its message, and those taken are added together,
+// the first of them decoded and made current.
+int OpenDropped()
+{
+    std::string path;
+    if (diskFull) {
+        while (PlatformTakeDroppedFile(path)) {
+        }
+        ShowMessage("Disk is full");
+        Beep(BEEP_ERROR);
+        return 0;
+    }
+    if (imageTable.backgroundIndex >= 0)
+        FinishAutoload();
+    char *list[MAX_FILES + 1] = {};
+    int n = 0;
+    while (PlatformTakeDroppedFile(path)) {
+        if (n == MAX_FILES)                 // more than a pattern may bring: forgotten
+            continue;
+        if (char *name = TakeName(path.c_str()))
+            list[n++] = name;
+    }
+    return n > 0 ? AddNames(list, n) : 0;
 }
 
 // The next entry from i on that is not Unloadable; -1 when none is left.

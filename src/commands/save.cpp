@@ -1,6 +1,8 @@
 // Saving writes the whole current image at its zoom factor; the dump writes the view
 // area exactly as shown to the next "rama%d.gif". Both copy the header of the image's
-// own source file and give the image's colours with the adjustment applied.
+// own source file and give the image's colours with the adjustment applied. The logical
+// screen of a file written is the size of the image written, the image at 0,0 in it:
+// a turned or resized picture inside the source's screen would be cropped by readers.
 #include "commands/save.h"
 
 #include <fcntl.h>
@@ -21,6 +23,7 @@
 #include "ui/beep.h"
 #include "ui/dialog.h"
 #include "ui/dosname.h"
+#include "ui/menu.h"
 #include "ui/message.h"
 #include "view/colour.h"
 #include "view/view.h"
@@ -131,7 +134,8 @@ static int GifWriteFailed(GifOutput &output)
 
 // --- The header copy ---
 
-static int PutScreen(GifFileType *source, GifOutput &output, const ImageRecord *record)
+static int PutScreen(GifFileType *source, GifOutput &output, const ImageRecord *record,
+                     int width, int height)
 {
     uint8_t *table = OutputColourMap(record);
     if (!table)
@@ -147,8 +151,8 @@ static int PutScreen(GifFileType *source, GifOutput &output, const ImageRecord *
     for (int i = 0; i < map->ColorCount; i++)
         map->Colors[i] = {table[i * 3], table[i * 3 + 1], table[i * 3 + 2]};
     std::free(table);
-    int result = EGifPutScreenDesc(output.gif, source->SWidth, source->SHeight,
-                                   source->SColorResolution, source->SBackGroundColor, map);
+    int result = EGifPutScreenDesc(output.gif, width, height, source->SColorResolution,
+                                   source->SBackGroundColor, map);
     GifFreeMapObject(map);
     return result == GIF_OK ? 0 : GifWriteFailed(output);
 }
@@ -174,13 +178,12 @@ static int CopyExtension(GifFileType *source, GifOutput &output)
 
 // The rows of the row store are always in display order, and the record's colour map,
 // now the global table, describes them: the image goes out without interlacing and
-// without the source's local table.
+// without the source's local table, filling the screen from its top-left corner.
 static int CopyImageDesc(GifFileType *source, GifOutput &output, int width, int height)
 {
     if (DGifGetImageDesc(source) != GIF_OK)
         return -1;
-    if (EGifPutImageDesc(output.gif, source->Image.Left, source->Image.Top, width, height,
-                         false, nullptr) != GIF_OK)
+    if (EGifPutImageDesc(output.gif, 0, 0, width, height, false, nullptr) != GIF_OK)
         return GifWriteFailed(output);
     return 0;
 }
@@ -189,7 +192,7 @@ int CopyGifHeader(GifFileType *source, GifOutput &output, const ImageRecord *rec
                   int width, int height)
 {
     int error = 0;
-    int result = PutScreen(source, output, record);
+    int result = PutScreen(source, output, record, width, height);
     bool described = false;
     while (result == 0 && !described) {
         GifRecordType type;
@@ -334,13 +337,15 @@ int SaveGif(const ImageRecord *record, const char *source, const char *output, i
 
 void CloseDialogAndRedraw(ImageRecord *record)
 {
-    ClearDialog();
+    bool panel = ClearDialog();
     if (greyMode)
         LoadGreyPalette(record);
     else
         LoadImagePalette(record, 6);
     if (DrawView(record, pendingDx, pendingDy) == -1)
         ShowMessage(ErrorText());
+    if (panel)
+        DrawPanel();
 }
 
 // The first word of the entry, up to the first blank.

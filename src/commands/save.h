@@ -29,9 +29,10 @@ bool OpenGifOutput(GifOutput &output, const char *target);
 // Finishes the file and puts it in the target's place; -1 (lastError 3) on failure.
 int CloseGifOutput(GifOutput &output);
 void AbandonGifOutput(GifOutput &output);   // the target stays as it was
-// Copies the logical screen of the open source, the first sub-block of each extension
-// before its first image, and the image's position, with width x height and the
-// record's adjusted colour table. Closes the source. 0, or -1.
+// Writes a logical screen of width x height with the source's colour resolution and
+// background and the record's adjusted colour table, copies the first sub-block of each
+// extension before the source's first image, and describes a width x height image at
+// 0,0. Closes the source. 0, or -1.
 int CopyGifHeader(GifFileType *source, GifOutput &output, const ImageRecord *record,
                   int width, int height);
 // The bits per pixel of the colour table: the source's, raised until the image's

@@ -87,6 +87,7 @@ void Glass()
             break;
         if (x != lastX || y != lastY) {
             GlassStep(x, y, size);
+            PlatformFrameStep();            // one glass a frame, each of them seen
             lastX = x;
             lastY = y;
         }

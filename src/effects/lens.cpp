@@ -8,6 +8,7 @@
 
 #include "effects/magnify.h"
 #include "platform/kernel/graphics.h"
+#include "platform/platform.h"
 #include "startup/errors.h"
 #include "ui/input.h"
 #include "ui/message.h"
@@ -90,6 +91,7 @@ int RunLens(int x1, int y1, int x2, int y2, int convex)
         n -= 2;
         s = float(convex ? double(s) + 0.01 + growth : double(s) - 0.01 - growth);
         putimage(left, top, lensOutput, COPY_PUT);
+        PlatformFrameStep();                // one ring a frame, each of them seen
         if (KeyAvailable() && ReadKey() == KEY_ESCAPE)
             break;
     }

@@ -56,7 +56,7 @@ static void PaintBand(int x, int y, int width, int height)
 }
 
 // Moves the tile at (x, y) onto the cell at (hx, hy) beside it, 4 pixels a step,
-// painting what it uncovers dark.
+// painting what it uncovers dark; every step but the last is shown for a frame.
 static void Slide(const TileGrid &grid, int x, int y, int hx, int hy)
 {
     int w = grid.width, h = grid.height;
@@ -77,6 +77,8 @@ static void Slide(const TileGrid &grid, int x, int y, int hx, int hy)
             PaintBand(x, ny + h, w, y - ny);
         x = nx;
         y = ny;
+        if (x != hx || y != hy)
+            PlatformFrameStep();
     }
 }
 
@@ -91,6 +93,7 @@ bool PuzzleMove(const TileGrid &grid, int d, int *holeColumn, int *holeRow)
         CopyTileOff(grid, column, row, tile);
         Slide(grid, left, top, TileLeft(grid, *holeColumn), TileTop(grid, *holeRow));
         DrawHoleMark(left, top, left + grid.width, top + grid.height);
+        PlatformFrameStep();
     }
     *holeColumn = column;
     *holeRow = row;

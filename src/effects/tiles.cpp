@@ -80,8 +80,10 @@ void RunRandomSwaps()
         int columnA = PlatformRand() % grid.n, rowA = PlatformRand() % grid.n;
         int columnB = PlatformRand() % grid.n, rowB = PlatformRand() % grid.n;
         // A view narrower than the grid has tiles of no pixels: nothing to swap.
-        if (grid.width > 0 && grid.height > 0)
+        if (grid.width > 0 && grid.height > 0) {
             SwapTiles(grid, columnA, rowA, columnB, rowB);
+            PlatformFrameStep();            // one swap a frame, each of them seen
+        }
     }
 }
 

@@ -12,26 +12,32 @@
 #include "startup/settings.h"
 #include "startup/video.h"
 #include "ui/input.h"
+#include "ui/menu.h"
 #include "ui/message.h"
 #include "view/colour.h"
 #include "view/view.h"
 
 // Writes the file's lines from the top of the column down; reading stops below the
-// screen, where no line would be seen.
+// screen, where no line would be seen. The small screen's column starts at the top and
+// reaches the panel, with lines that hold the capitals and the descenders, so that the
+// whole file is seen there too.
 static void DrawHelpText(FILE *file)
 {
-    int lineHeight = 3 * textheight("L") / 2;
-    int width = screenWidth * 55 / 100;
-    int y = viewTop + (screenWidth > 320 ? 15 : 5) + lineHeight;
+    bool small = screenHeight <= 200;
+    int lineHeight = small ? textheight("L") + textdropbelow() : 3 * textheight("L") / 2;
+    int left = small ? 2 : 15;
+    int width = small ? panelLeft - 3 - left : screenWidth * 55 / 100;
+    int y = small ? 2 : viewTop + (screenWidth > 320 ? 15 : 5) + lineHeight;
+    int indent = small ? 2 : lineHeight / 2;
     setcolor(brightestColour);
     setfillstyle(SOLID_FILL, darkestColour);
     char line[HELP_PIECE + 1];
     while (y < screenHeight && std::fgets(line, sizeof line, file)) {
         line[std::strcspn(line, "\r\n")] = 0;
-        bar(15, y, 15 + width, y + lineHeight);
+        bar(left, y, left + width, y + lineHeight);
         // A piece wider than the column is cut at the column's right edge.
-        setviewport(0, 0, 15 + width, screenHeight - 1, 1);
-        moveto(15 + lineHeight / 2, y);
+        setviewport(0, 0, left + width, screenHeight - 1, 1);
+        moveto(left + indent, y);
         outtext(line);
         setviewport(0, 0, screenWidth - 1, screenHeight - 1, 0);
         y += lineHeight;

@@ -25,6 +25,7 @@ struct PickerLayout {
     int textWidth, textHeight;              // of the letter L in the picker's style
     int listX, listY;
     int storyLeft, storyTop, storyRight, storyBottom;
+    int storyY, storyStep;                  // the first story line and the lines' distance
 };
 
 // The list: short names, marks, the first visible entry and the cursor row.
@@ -186,7 +187,7 @@ void PreviousStory(StoryFile *s)
 // cut at its inner edges.
 static void WriteStoryLine(int k, const char *text)
 {
-    int x = layout.storyLeft + 10, y = screenHeight * 60 / 100 + k * layout.textHeight;
+    int x = layout.storyLeft + 10, y = layout.storyY + k * layout.storyStep;
     int left = layout.storyLeft + 2, top = layout.storyTop + 2;
     setviewport(left, top, layout.storyRight - 2, layout.storyBottom - 2, 1);
     outtextxy(x - left, y - top, text);
@@ -204,8 +205,7 @@ static void ClearStoryPage()
     animation.firstLine[0] = 0;
     setcolor(colour);
     setfillstyle(SOLID_FILL, IC_BLACK);
-    bar(layout.storyLeft + 2, screenHeight * 60 / 100 + 2, layout.storyRight - 2,
-        layout.storyBottom - 2);
+    bar(layout.storyLeft + 2, layout.storyY + 2, layout.storyRight - 2, layout.storyBottom - 2);
 }
 
 static void ShowStoryLine(StoryFile *s)
@@ -268,9 +268,11 @@ void PickerTick(int x, int y, StoryFile *s)
 
 // --- The screen ---
 
+// The small screen's picker writes in the interface font, whose letters are drawn for
+// that height; the others one size larger.
 static void PickerTextStyle()
 {
-    settextstyle(SMALL_FONT, HORIZ_DIR, textCharSize + 1);
+    settextstyle(SMALL_FONT, HORIZ_DIR, textCharSize + (screenHeight <= 200 ? 0 : 1));
     layout.textWidth = textwidth("L");
     layout.textHeight = textheight("L");
 }
@@ -284,6 +286,10 @@ static void DrawListBox()
     layout.left = W * 10 / 100;
     layout.bottom = H - H * 5 / 100;
     layout.right = layout.left + textwidth("0000000000000");
+    // The pixel font's letters are as wide as its digits: twelve of them, an 8.3 name,
+    // fit between the list's margins.
+    if (H <= 200)
+        layout.right = std::max(layout.right, layout.left + 16 + textwidth("000000000000"));
     layout.rows = (layout.bottom - layout.top - 6) / layout.lineHeight;
     layout.listX = layout.left + 10;
     layout.listY = layout.top + 7;
@@ -316,12 +322,27 @@ static void DrawTexts()
 
     settextstyle(W > 320 ? GOTHIC_FONT : SMALL_FONT, HORIZ_DIR, W > 640 ? 3 : W > 320 ? 2 : 4);
     int welcomeY = H * 60 / 100 - textheight("L") * 3 / 2;
-    // The story window's top edge runs along this y; the letters sit just below it.
-    outtextxy(W * 2 / 5, welcomeY + 2, "Welcome to my lumo world!");
-
+    layout.storyY = H * 60 / 100;
     PickerTextStyle();
+    layout.storyStep = layout.textHeight;
     // What a newcomer needs to reach the pictures, under the large key text.
-    outtextxy(bigX, bigBottom + layout.textHeight, "Mark with ENTER or A)ll, then L)oad to view");
+    int markY = bigBottom + layout.textHeight;
+    outtextxy(bigX, markY, "Mark with ENTER or A)ll, then L)oad to view");
+    if (H <= 200) {
+        // Each line in rows of its own: the window's edge under the line above, the
+        // welcome inside it, the story lines under the welcome, capitals and descenders
+        // one row apart.
+        int line = layout.textHeight + textdropbelow();
+        welcomeY = markY + line + 3;
+        layout.storyY = welcomeY + 3 + line + 2;
+        layout.storyStep = line + 1;
+        outtextxy(W * 2 / 5, welcomeY + 3, "Welcome to my lumo world!");
+    } else {
+        // The story window's top edge runs along this y; the letters sit just below it.
+        settextstyle(W > 320 ? GOTHIC_FONT : SMALL_FONT, HORIZ_DIR, W > 640 ? 3 : 2);
+        outtextxy(W * 2 / 5, welcomeY + 2, "Welcome to my lumo world!");
+        PickerTextStyle();
+    }
     layout.storyTop = welcomeY;
     // At 320 x 200 the window would touch the list box's edge: it keeps a pixel clear.
     layout.storyLeft = std::max(W * 32 / 100 - 2 * layout.textWidth, layout.right + 6);

@@ -165,7 +165,8 @@ static bool ExpandInto(const char *pattern, char **list, int *count, bool *found
         if (result == FIND_OK)
             break;
         if (result == FIND_NO_PATH) {
-            std::fprintf(stderr, ": %s\n", std::strerror(errno ? errno : ENOENT));
+            // The report names what was asked for, as the user wrote it.
+            std::fprintf(stderr, "%s: %s\n", pattern, std::strerror(errno ? errno : ENOENT));
             return true;
         }
         if (attempt == 1)

@@ -125,21 +125,30 @@ uint8_t *EmsAlloc(int pages)
     return EmmPageFrame();
 }
 
-int EmsMapPages(uint16_t p0, uint16_t p1, uint16_t p2, uint16_t p3)
+static int MapPages(EmmFunction function, const uint16_t (&pages)[4])
 {
     if (!Present())
         return emsStatus;
     if (!ems.allocated)
         return emsStatus = EMS_NOT_ALLOCATED;
-    const uint16_t pages[4] = {p0, p1, p2, p3};
     for (uint16_t physical = 0; physical < 4; physical++) {
         if (pages[physical] == EMS_NO_PAGE)
             continue;
-        EmmRegisters regs{EmmAx(EMM_MAP_PAGE, uint8_t(physical)), pages[physical], ems.handle};
+        EmmRegisters regs{EmmAx(function, uint8_t(physical)), pages[physical], ems.handle};
         if (!Call(regs))
             return emsStatus;
     }
     return emsStatus = EMS_OK;
+}
+
+int EmsMapPages(uint16_t p0, uint16_t p1, uint16_t p2, uint16_t p3)
+{
+    return MapPages(EMM_MAP_PAGE, {p0, p1, p2, p3});
+}
+
+int EmsMapPagesToRead(uint16_t p0, uint16_t p1, uint16_t p2, uint16_t p3)
+{
+    return MapPages(EMM_MAP_PAGE_TO_READ, {p0, p1, p2, p3});
 }
 
 int EmsFree()

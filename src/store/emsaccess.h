@@ -9,6 +9,9 @@ int EmsInstalled();
 int EmsFreePages();                         // -1 on failure
 uint8_t *EmsAlloc(int pages);               // the page frame, or none
 int EmsMapPages(uint16_t p0, uint16_t p1, uint16_t p2, uint16_t p3);
+// The same for a caller that only reads through the pages until it maps them again:
+// the manager then need not copy them back (its function 5Fh).
+int EmsMapPagesToRead(uint16_t p0, uint16_t p1, uint16_t p2, uint16_t p3);
 int EmsFree();
 const char *EmsErrorText(int status);       // none outside 0 .. 15
 int EmsStatusForCode(int managerCode);      // manager code (80h ..) to status

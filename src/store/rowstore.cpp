@@ -59,6 +59,7 @@ struct RowStore {
 static BufferEntry entries[BUF_HANDLES];
 static RowStore store;
 static uint8_t moveBuffer[EMM_PAGE_BYTES];
+static uint8_t rowsBuffer[BUF_CAPACITY];   // a file read of ReadBufRows: runs and gaps
 
 static FILE *Log()
 {
@@ -224,9 +225,15 @@ static bool PlaceInEms(BufferEntry &e, unsigned size)
     return true;
 }
 
-static bool MapRun(const BufferEntry &e)
+enum FrameUse { FRAME_READ, FRAME_WRITE };
+
+// A run mapped to be read is only read through the frame until the next mapping, so the
+// manager need not copy it back.
+static bool MapRun(const BufferEntry &e, FrameUse use)
 {
     uint16_t second = e.runPages > 1 ? uint16_t(e.firstPage + 1) : EMS_NO_PAGE;
+    if (use == FRAME_READ)
+        return EmsMapPagesToRead(e.firstPage, second, EMS_NO_PAGE, EMS_NO_PAGE) == 0;
     return EmsMapPages(e.firstPage, second, EMS_NO_PAGE, EMS_NO_PAGE) == 0;
 }
 
@@ -234,7 +241,7 @@ static bool MapRun(const BufferEntry &e)
 // buffer, a fresh two-page run or else a file region.
 static bool GrowEmsBuffer(BufferEntry &e)
 {
-    if (!MapRun(e))
+    if (!MapRun(e, FRAME_READ))
         return false;
     std::memcpy(moveBuffer, store.frame, EMM_PAGE_BYTES);
     int first = TakeRun(2);
@@ -242,7 +249,7 @@ static bool GrowEmsBuffer(BufferEntry &e)
         BufferEntry moved = e;
         moved.firstPage = uint16_t(first);
         moved.runPages = 2;
-        if (!MapRun(moved))
+        if (!MapRun(moved, FRAME_WRITE))
             return false;
         std::memcpy(store.frame, moveBuffer, EMM_PAGE_BYTES);
         e = moved;
@@ -353,7 +360,7 @@ int WriteBuf(int handle, const void *source, uint32_t offset, unsigned count)
         std::memcpy(e->memory + offset, source, count);
         break;
     case PLACE_EMS:
-        if (!MapRun(*e))
+        if (!MapRun(*e, FRAME_WRITE))
             return -1;
         std::memcpy(store.frame + offset, source, count);
         break;
@@ -382,7 +389,7 @@ int ReadBuf(int handle, void *destination, uint32_t offset, unsigned count)
         std::memcpy(destination, e->memory + offset, count);
         break;
     case PLACE_EMS:
-        if (!MapRun(*e))
+        if (!MapRun(*e, FRAME_READ))
             return -1;
         std::memcpy(destination, store.frame + offset, count);
         break;
@@ -394,6 +401,52 @@ int ReadBuf(int handle, void *destination, uint32_t offset, unsigned count)
         break;
     }
     return int(count);
+}
+
+static void CopyRuns(uint8_t *destination, const uint8_t *source, unsigned count,
+                     unsigned stride, unsigned rows)
+{
+    for (unsigned r = 0; r < rows; r++)
+        std::memcpy(destination + size_t(r) * count, source + size_t(r) * stride, count);
+}
+
+// Expanded memory maps the run once for all the rows; the buffer file reads the bytes
+// from the first run to the last in one read and copies the runs out of them.
+int ReadBufRows(int handle, void *destination, uint32_t offset, unsigned count,
+                unsigned stride, unsigned rows)
+{
+    if (rows > 1 && stride < count)
+        return -1;
+    uint64_t span = rows ? uint64_t(rows - 1) * stride + count : 0;
+    if (span > BUF_CAPACITY)
+        return -1;
+    BufferEntry *e = RequestEntry(handle, offset, unsigned(span));
+    if (!e || offset + span > RoomOf(*e))
+        return -1;
+    if (span == 0 || count == 0)
+        return 0;
+    uint8_t *out = static_cast<uint8_t *>(destination);
+    switch (e->place) {
+    case PLACE_MEMORY:
+        CopyRuns(out, e->memory + offset, count, stride, rows);
+        break;
+    case PLACE_EMS:
+        if (!MapRun(*e, FRAME_READ))
+            return -1;
+        CopyRuns(out, store.frame + offset, count, stride, rows);
+        break;
+    default: {
+        bool whole = rows == 1 || stride == count;  // the runs follow each other
+        if (!ReadFileAt(whole ? out : rowsBuffer, e->fileRegion + offset, unsigned(span))) {
+            std::fputs("ReadBuf: fail to read from file\n", Log());
+            return -1;
+        }
+        if (!whole)
+            CopyRuns(out, rowsBuffer, count, stride, rows);
+        break;
+    }
+    }
+    return int(count * rows);
 }
 
 void FreeBuf(int handle)

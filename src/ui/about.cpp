@@ -27,16 +27,42 @@ static const char *const aboutLines[] = {
     "for everyone who likes to look",
 };
 
+constexpr int BALL_FRAME_MS = 90;
+
+// A button held to end a wait is let go first, so that it is no click on the panel.
+static void WaitForRelease()
+{
+    int x, y;
+    while (PointerButtons(&x, &y, 1) != 0) {
+    }
+}
+
+// A key or a click cuts the box short; either is used up by it.
+static bool CutShort()
+{
+    int x, y;
+    if (mousePresent && PointerButtons(&x, &y, 1) != 0) {
+        WaitForRelease();
+        return true;
+    }
+    return KeyAvailable() && ReadKey() != 0;
+}
+
 // A ball of radius 5 climbs from the bottom left to the top, then falls; it stops at
 // the right edge or once it is back at the bottom. Every frame leaves a yellow circle.
-static void BounceBall(int x, int y, int w, int h)
+// Each frame lasts BALL_FRAME_MS, its look at the keys and the mouse included; true
+// when a key or a click ended the ball.
+static bool BounceBall(int x, int y, int w, int h)
 {
     int bx = x + 10, by = y + h - 10, dy = -5;
     setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
     while (bx < x + w - 5) {
+        long frameEnd = PlatformMillis() + BALL_FRAME_MS;
         setcolor(IC_RED);
         circle(bx, by, 5);
-        PlatformDelay(90);
+        if (CutShort())
+            return true;
+        PlatformDelay(int(std::max(0L, frameEnd - PlatformMillis())));
         setcolor(IC_YELLOW);
         circle(bx, by, 5);
         by += dy;
@@ -46,9 +72,10 @@ static void BounceBall(int x, int y, int w, int h)
             break;
         bx += 5;
     }
+    return false;
 }
 
-void ShowAboutBox(bool animate)
+bool ShowAboutBox(bool animate)
 {
     int W = screenWidth, H = screenHeight;
     bool wide = W > 320;
@@ -84,38 +111,21 @@ void ShowAboutBox(bool animate)
         lineY += lineHeight;
     }
 
-    if (animate)
-        BounceBall(x, y, w, h);
+    bool cut = animate && BounceBall(x, y, w, h);
 
     SetInterfaceTextStyle();
     SetDialogRect(x - 2, y - 2, x + w + 2, y + h + 2);
     ClearDialog();
-}
-
-// A button held to end the wait is let go first, so that it is no click on the panel.
-static void WaitForRelease()
-{
-    int x, y;
-    while (PointerButtons(&x, &y, 1) != 0) {
-    }
+    return cut;
 }
 
 void AboutCommand()
 {
     LoadInterfaceColours();
-    ShowAboutBox(true);
+    bool cut = ShowAboutBox(true);
     long start = PlatformSeconds();
-    for (;; PlatformIdleFor(1000)) {
-        int x, y;
-        if (mousePresent && PointerButtons(&x, &y, 1) != 0) {
-            WaitForRelease();
-            break;
-        }
-        if (KeyAvailable() && ReadKey() != 0)
-            break;
-        if (PlatformSeconds() - start >= 2)
-            break;
-    }
+    for (; !cut; PlatformIdleFor(1000))
+        cut = CutShort() || PlatformSeconds() - start >= 2;
     uint8_t pen = penColour;
     ImageRecord *record = CurrentRecord();
     if (record && record->colourMap) {

@@ -1,6 +1,7 @@
 // The dialog box over the view, with the line editor of its edit mode.
 #include "ui/dialog.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/kernel/graphics.h"
@@ -8,17 +9,19 @@
 #include "startup/video.h"
 #include "ui/drawing.h"
 #include "ui/input.h"
+#include "ui/menu.h"
 #include "view/view.h"
 
 struct DialogRect {
     int left = 0, top = 0, right = 0, bottom = 0;
+    bool shown = false;                 // a box is on the screen since the last clear
 };
 
 static DialogRect dialog;
 
 void SetDialogRect(int left, int top, int right, int bottom)
 {
-    dialog = {left, top, right, bottom};
+    dialog = {left, top, right, bottom, true};
 }
 
 void ResetDialog()
@@ -26,11 +29,27 @@ void ResetDialog()
     dialog = DialogRect();
 }
 
-void ClearDialog()
+// A dialog often shows several boxes one after the other (the entry, then "Writing
+// file ..."), each of its own width: the remembered rectangle covers them all, so the
+// clear at the end leaves nothing of a wider box behind.
+static void CoverBox(int left, int top, int right, int bottom)
+{
+    if (!dialog.shown)
+        return SetDialogRect(left, top, right, bottom);
+    dialog.left = std::min(dialog.left, left);
+    dialog.top = std::min(dialog.top, top);
+    dialog.right = std::max(dialog.right, right);
+    dialog.bottom = std::max(dialog.bottom, bottom);
+}
+
+bool ClearDialog()
 {
     setviewport(dialog.left, dialog.top, dialog.right, dialog.bottom, 1);
     clearviewport();
     setviewport(0, 0, screenWidth - 1, screenHeight - 1, 0);
+    bool panel = dialog.shown && dialog.right >= panelLeft;
+    dialog.shown = false;
+    return panel;
 }
 
 static void WriteCharacter(int x, int y, char c, int colour)
@@ -71,9 +90,9 @@ int PromptText(int width, const char *prompt, char *buffer, PromptMode mode, int
 {
     int x = width < viewWidth ? viewLeft + (viewWidth - width) / 2 : 6;
     int y = screenHeight * 42 / 100, b = screenHeight * 5 / 100;
-    SetDialogRect(x - 2, y - 2, x + width + 2, y + b + 2);
+    CoverBox(x - 2, y - 2, x + width + 2, y + b + 2);
     setfillstyle(SOLID_FILL, IC_GREY);
-    bar(dialog.left, dialog.top, dialog.right, dialog.bottom);
+    bar(x - 2, y - 2, x + width + 2, y + b + 2);
     setcolor(IC_BLACK);
     setlinestyle(SOLID_LINE, 0, screenHeight > 200 ? THICK_WIDTH : NORM_WIDTH);
     rectangle(x, y, x + width, y + b);
@@ -87,7 +106,9 @@ int PromptText(int width, const char *prompt, char *buffer, PromptMode mode, int
     int tx = x + 10, ty = y + b / 4;
     setcolor(IC_BLACK);
     if (mode != PROMPT_EDIT) {
-        OutTextCentred(tx, width, ty, prompt);
+        // Centred in the box: a box made the text's width plus 20 keeps it clear of
+        // both frames.
+        OutTextCentred(x, width, ty, prompt);
         PlatformTrace("prompt %s", prompt);
         return 0;
     }

@@ -12,6 +12,8 @@ enum PromptMode {
 // The buffer holds size bytes, terminator included; the text never grows past them.
 int PromptText(int width, const char *prompt, char *buffer, PromptMode mode,
                int size = PROMPT_BUFFER);
-void ClearDialog();
+// Clears every box shown since the last clear to colour 0; true when they reached into
+// the menu panel, which the caller then draws again.
+bool ClearDialog();
 void SetDialogRect(int left, int top, int right, int bottom);
 void ResetDialog();

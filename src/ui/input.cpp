@@ -8,13 +8,16 @@
 
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
+#include "startup/program.h"
 #include "startup/settings.h"
+#include "startup/shutdown.h"
 #include "startup/video.h"
 #include "view/colour.h"
 #include "view/view.h"
 
 KeyCode lastKey;
 bool mousePresent;
+WheelTurn lastWheel;
 
 // The accumulators count mouse motion; the position is the count times the scale.
 struct PointerState {
@@ -27,6 +30,7 @@ struct PointerState {
 static PointerState pointer;
 static int writeMode = COPY_PUT;
 static IdleWork idleEveryPass, idleWhenStill;
+static bool commandWait;                // the wait in progress is the command loop's
 
 // The cross of the wait in progress, for idle work that draws under it.
 struct WaitCross {
@@ -42,6 +46,8 @@ void ResetInput()
     pointer = PointerState();
     writeMode = COPY_PUT;
     idleEveryPass = idleWhenStill = nullptr;
+    commandWait = false;
+    lastWheel = WheelTurn();
     waitCross = WaitCross();
     PlatformSetPointerCounts(nullptr);
 }
@@ -82,9 +88,21 @@ KeyCode TranslateKey(uint8_t character, uint8_t scanCode)
     return KeyCode(int8_t(character));
 }
 
+// A close of the window is the Exit command given wherever the program looks for
+// keys: the shutdown path that follows the command loop, and the normal status.
+static void TakeClose()
+{
+    if (!PlatformCloseRequested())
+        return;
+    ShutdownProgram();
+    PlatformExit(EXIT_OK);
+}
+
 bool KeyAvailable()
 {
-    return PlatformKeyAvailable();
+    bool available = PlatformKeyAvailable();
+    TakeClose();
+    return available;
 }
 
 // The keyboard service hands over character and scan code together, so an extended
@@ -92,6 +110,7 @@ bool KeyAvailable()
 KeyCode ReadKey()
 {
     uint16_t pair = PlatformReadKey();
+    TakeClose();
     return TranslateKey(uint8_t(pair & 0xFF), uint8_t(pair >> 8));
 }
 
@@ -215,6 +234,23 @@ void ShowPointerCross()
     }
 }
 
+// The loop's wait ends on wheel notches (the oldest run of one modifier) and on files
+// dropped, which the loop then takes from the platform's queue.
+static bool WheelOrDrop()
+{
+    int dx, dy, modifier;
+    if (PlatformMouseWheel(&dx, &dy, &modifier)) {
+        lastWheel = {dx, dy, modifier};
+        lastKey = KEY_WHEEL;
+        return true;
+    }
+    if (PlatformDroppedFilesWaiting()) {
+        lastKey = KEY_DROP;
+        return true;
+    }
+    return false;
+}
+
 int WaitForInput(int *x, int *y, int button)
 {
     PlatformDelay(INPUT_SETTLE_MS);
@@ -242,7 +278,7 @@ int WaitForInput(int *x, int *y, int button)
         }
         while (KeyAvailable())
             lastKey = ReadKey();
-        if (lastKey != 0)
+        if (lastKey != 0 || (commandWait && WheelOrDrop()))
             break;
         // The next pass may sleep: the idle work reads whole seconds, which wake the
         // sleep, and work that has more to do at once says so (PlatformIdleFor(0)).
@@ -262,8 +298,18 @@ int WaitForInput(int *x, int *y, int button)
     SetWriteMode(savedMode);
     *x = px;
     *y = py;
-    PlatformDelay(INPUT_AFTER_MS);
+    // The pause keeps one press from being read twice; the wheel and a drop come once.
+    if (lastKey != KEY_WHEEL && lastKey != KEY_DROP)
+        PlatformDelay(INPUT_AFTER_MS);
     return 1;
+}
+
+int WaitForCommandInput(int *x, int *y)
+{
+    commandWait = true;
+    int result = WaitForInput(x, y, 1);
+    commandWait = false;
+    return result;
 }
 
 bool InsideView(int x, int y)

@@ -8,11 +8,23 @@ enum : int16_t {
     KEY_F1 = 230, KEY_F2, KEY_F3, KEY_F4, KEY_F5, KEY_F6, KEY_F7, KEY_F8, KEY_F9, KEY_F10,
     KEY_LEFT = 256, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ENTER, KEY_DELETE, KEY_INSERT,
     KEY_BACKSPACE, KEY_ESCAPE, KEY_HOME, KEY_END, KEY_PAGE_UP, KEY_PAGE_DOWN,
+    // No keys: the command loop's wait ends with these for the mouse wheel and for
+    // files dropped on the window.
+    KEY_WHEEL = 300, KEY_DROP,
 };
+
+// The notches that ended the loop's wait with KEY_WHEEL: dx to the right, dy towards
+// the user, and the modifier held (WHEEL_PLAIN, WHEEL_SHIFT, WHEEL_CTRL).
+struct WheelTurn {
+    int dx = 0, dy = 0, modifier = 0;
+};
+extern WheelTurn lastWheel;
 
 extern KeyCode lastKey;
 extern bool mousePresent;
 
+// Both take a close of the window, which waits at the next poll for keys: the program
+// leaves as the Exit command does (the shutdown path, status 0) and they do not return.
 bool KeyAvailable();
 KeyCode ReadKey();
 KeyCode TranslateKey(uint8_t character, uint8_t scanCode);  // a whole key at once
@@ -28,6 +40,10 @@ constexpr int INPUT_SETTLE_MS = 83;
 constexpr int INPUT_AFTER_MS = 250;
 constexpr int IDLE_STILL_SECONDS = 5;       // the pointer still for more than this
 int WaitForInput(int *x, int *y, int button);
+// The command loop's wait: WaitForInput that also ends on the wheel (lastKey KEY_WHEEL,
+// the notches in lastWheel) and on dropped files (KEY_DROP; the paths wait in the
+// platform's queue), both without the closing pause. Other waits leave them waiting.
+int WaitForCommandInput(int *x, int *y);
 
 // The idle work the wait runs, handed in by its owner: everyPass on every pass without a
 // key, whenStill once the pointer has been still for more than IDLE_STILL_SECONDS.

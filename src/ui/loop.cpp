@@ -3,7 +3,9 @@
 // row a command, is here beside the loop's own commands.
 #include "ui/loop.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "commands/adjust.h"
 #include "commands/flips.h"
@@ -28,6 +30,7 @@
 #include "store/rowstore.h"
 #include "ui/about.h"
 #include "ui/beep.h"
+#include "ui/dialog.h"
 #include "ui/input.h"
 #include "ui/menu.h"
 #include "ui/message.h"
@@ -187,6 +190,7 @@ static int ScrollOneWay(ImageRecord *record, const ScrollDirection &d, int &spee
         int delta = d.sign * speed;
         if (!DrawViewOrReport(record, d.horizontal ? delta : 0, d.horizontal ? 0 : delta))
             return -1;
+        PlatformFrameStep();                // one step a frame, each of them seen
         if (KeyAvailable()) {
             KeyCode key = ReadKey();
             if (key == KEY_ESCAPE)
@@ -349,6 +353,43 @@ static void PageDown()
         DrawViewOrReport(record, 0, -(record->height / 10));
 }
 
+// The wheel: a notch moves the picture a tenth of the view, as a step of the Up and
+// Down keys' scrolling would (wheel up as Up); with Shift the notches move it across
+// (wheel up as Left), and a notch to the right as Right does. With Ctrl a notch up is
+// Mag +, a notch down Mag -. A spin of many notches counts as WHEEL_MOST.
+constexpr int WHEEL_MOST = 20;
+
+static int Notches(int n)
+{
+    return n < -WHEEL_MOST ? -WHEEL_MOST : n > WHEEL_MOST ? WHEEL_MOST : n;
+}
+
+static void Wheel()
+{
+    int dx = Notches(lastWheel.dx), dy = Notches(lastWheel.dy);
+    if (lastWheel.modifier == WHEEL_CTRL) {
+        for (int i = 0; i < std::abs(dy); i++) {
+            if (dy < 0)
+                MagPlus();
+            else
+                MagMinus();
+        }
+        return;
+    }
+    ImageRecord *record = CurrentRecord();
+    if (!record)
+        return;
+    if (lastWheel.modifier == WHEEL_SHIFT) {
+        dx += dy;
+        dy = 0;
+    }
+    int across = std::max(1, int(viewWidth / 10 / zoomFactor));
+    int down = std::max(1, int(viewLastRow / 10 / zoomFactor));
+    DrawViewOrReport(record, -dx * across, -dy * down);
+}
+
+static void OpenDroppedFiles() { OpenDropped(); }
+
 struct DirectKey {
     KeyCode key;
     CommandHandler handler;
@@ -361,6 +402,7 @@ static const DirectKey directKeys[] = {
     {KEY_HOME, Zoom},         {'0', Mode320x200},   {'k', PenColourUp},
     {'j', PenColourDown},     {KEY_ESCAPE, Leave},  {KEY_F1, Help},
     {KEY_F10, ToggleAutoload}, {KEY_PAGE_UP, PageUp}, {KEY_PAGE_DOWN, PageDown},
+    {KEY_WHEEL, Wheel},       {KEY_DROP, OpenDroppedFiles},
 };
 
 static CommandHandler DirectKeyHandler(KeyCode key)
@@ -378,6 +420,13 @@ struct KeyAlias {
 
 static const KeyAlias keyAliases[] = {
     {KEY_CTRL_D, KEY_CTRL_S},               // the dump, through Save
+    // The keys of other desktop viewers.
+    {' ', 'n'},                             // Next
+    {KEY_BACKSPACE, 'b'},                   // Previous
+    {'+', 'u'},                             // zoom in
+    {'=', 'u'},                             // the + key without Shift
+    {'-', 'd'},                             // zoom out
+    {'q', KEY_ESCAPE},                      // leave, asking first as Escape does
 };
 
 static KeyCode Unalias(KeyCode key)
@@ -431,12 +480,23 @@ static void RunCommand(int x, int y)
     DrawButton(row, column, false);
 }
 
-// With a mouse: Escape and e ask first. True when the user confirms.
+// With a mouse: Escape and e ask first. True when the user confirms. Full screen has
+// no message line: the question comes in a dialog box over the picture, which goes
+// again with the answer.
 static bool ConfirmedExit()
 {
+    ImageRecord *record = CurrentRecord();
+    bool boxed = settings.fullScreen && record;
+    if (boxed) {
+        char entry[PROMPT_BUFFER] = "";
+        LoadInterfaceColours();
+        PromptText(textwidth("Exit, sure?") + 20, "Exit, sure?", entry, PROMPT_SHOW);
+    }
     ShowMessage("Exit, sure?");
     if (ReadKey() == 'y')
         return true;
+    if (boxed)
+        CloseDialogAndRedraw(record);
     ShowMessage("");
     return false;
 }
@@ -449,16 +509,19 @@ static bool WaitForPass(bool *slideShowFirst, int *x, int *y)
         lastKey = KEY_F2;
         return true;
     }
-    if (mousePresent && WaitForInput(x, y, 1) > 0) {
-        if (lastKey == KEY_ESCAPE || lastKey == 'e') {
+    if (mousePresent && WaitForCommandInput(x, y) > 0) {
+        if (Unalias(lastKey) == KEY_ESCAPE || lastKey == 'e') {
             leaving = ConfirmedExit();
             return false;
         }
         return true;
     }
     PlatformIdleFor(1000);
-    if (!KeyAvailable())
-        return false;
+    if (!KeyAvailable()) {
+        // Without a mouse there is no wheel, but files may still be dropped.
+        lastKey = PlatformDroppedFilesWaiting() ? KEY_DROP : 0;
+        return lastKey != 0;
+    }
     lastKey = ReadKey();
     return lastKey != 0;
 }

@@ -1,6 +1,8 @@
 // The menu table and the panel of 46 buttons at the right of the screen.
 #include "ui/menu.h"
 
+#include <algorithm>
+
 #include "platform/kernel/graphics.h"
 #include "startup/settings.h"
 #include "startup/video.h"
@@ -10,15 +12,58 @@
 
 int16_t panelLeft, panelTop, panelWidth, panelHeight;
 
+int WidestLabel()
+{
+    int widest = 0;
+    for (const MenuItem &item : menuTable)
+        widest = std::max(widest, textwidth(item.label));
+    return widest;
+}
+
+// At 200 rows the wide screens' rules leave buttons six rows high and 23 columns wide,
+// too small for any legible text. The small screen's panel is made from the sizes the
+// font reports instead: a button holds a row above the capitals, the capitals and the
+// descenders' row, and the widest label with a blank column either side; rows stand one
+// row apart, the title stands over them without a box of its own, and the message line
+// takes the rows under the last button. The panel grows to the left as far as it needs.
+static void LayoutSmallPanel()
+{
+    int th = textheight("H"), drop = textdropbelow();
+    int height = 1 + th + drop;
+    int width = WidestLabel() + 1;
+    panelTop = 0;
+    // A blank column inside the frame on either side and two between the columns.
+    panelWidth = int16_t(std::max(screenWidth * 18 / 100, 2 * width + 5));
+    panelLeft = int16_t(std::min(screenWidth * 82 / 100, screenWidth - 1 - panelWidth));
+    int c = (panelWidth - 5) / 2;
+    int x0 = panelLeft + 2;
+    int y = panelTop + 2 + th + 1;
+    for (int row = 0; row < MENU_ROWS; row++) {
+        for (int column = 0; column < 2; column++) {
+            MenuItem &item = menuTable[row * 2 + column];
+            item.left = int16_t(column ? x0 + c + 2 : x0);
+            item.right = int16_t(column ? x0 + 2 * c + 1 : x0 + c - 1);
+            item.top = int16_t(y);
+            item.bottom = int16_t(y + height - 1);
+        }
+        y += height + 1;
+    }
+    // The message strip from y on (the last button's bottom is two rows above): a row
+    // above the capitals, the capitals and the descenders, then the frame.
+    panelHeight = int16_t(y + 1 + th + drop - panelTop);
+}
+
 void LayoutPanel()
 {
     bool small = screenHeight <= 200;
+    if (small)
+        return LayoutSmallPanel();
     panelTop = 2;
     panelLeft = int16_t(screenWidth * 82 / 100);
     panelWidth = int16_t(screenWidth * 18 / 100);
-    int height = screenHeight * (small ? 96 : 90) / 100;
+    int height = screenHeight * 90 / 100;
     int gap = height * 6 / 100;
-    int r = height / 24 - (small ? 4 : 8);
+    int r = height / 24 - 8;
     int c = panelWidth / 2 - 6;
     int x0 = panelLeft + 4;
     int y = panelTop + gap;
@@ -28,9 +73,9 @@ void LayoutPanel()
             item.left = int16_t(column ? x0 + c + 5 : x0);
             item.right = int16_t(column ? x0 + 2 * c + 5 : x0 + c);
             item.top = int16_t(y);
-            item.bottom = int16_t(y + r + (small ? 1 : 3));
+            item.bottom = int16_t(y + r + 3);
         }
-        y += r + (small ? 4 : 6);
+        y += r + 6;
     }
     panelHeight = int16_t(y + 7 * r / 4 - panelTop);
 }
@@ -47,11 +92,12 @@ void DrawPanel()
     int gap = panelHeight * 6 / 100;
     int right = panelLeft + panelWidth;
     setcolor(FrameColour());
-    if (screenHeight > 200)
+    if (screenHeight > 200) {
         rectangle(panelLeft + 3, panelTop + 3, right - 4, panelTop + gap - 4);
-    else
-        rectangle(panelLeft + 3, panelTop + 2, right - 4, panelTop + gap - 2);
-    OutTextCentred(panelLeft, panelWidth, panelTop + gap / 4, "Lumorama");
+        OutTextCentred(panelLeft, panelWidth, panelTop + gap / 4, "Lumorama");
+    } else {
+        OutTextCentred(panelLeft + 1, panelWidth, panelTop + 2, "Lumorama");
+    }
     for (int row = 0; row < MENU_ROWS; row++)
         for (int column = 0; column < 2; column++)
             DrawButton(row, column, false);
@@ -75,8 +121,9 @@ void DrawButton(int row, int column, bool highlighted)
     FillBar(item.left, item.top, item.right, item.bottom);
     int height = item.bottom - item.top, width = item.right - item.left;
     int th = textheight(item.label), tw = textwidth(item.label);
-    int down = screenHeight > 200 ? height / 2 - 2 * th / 3 : height / 2 - th / 2 - 1;
-    int across = (width + (screenWidth <= 320 ? 3 : 2) - tw) / 2;
+    // The small panel's buttons are made to hold their label: the capitals one row down.
+    int down = screenHeight > 200 ? height / 2 - 2 * th / 3 : 1;
+    int across = (width + 2 - tw) / 2;
     setcolor(text);
     outtextxy(item.left + across, item.top + down, item.label);
 }

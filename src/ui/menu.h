@@ -33,6 +33,7 @@ extern MenuItem menuTable[MENU_ITEMS];      // row by row, left button first
 extern int16_t panelLeft, panelTop, panelWidth, panelHeight;
 
 void LayoutPanel();
+int WidestLabel();                          // textwidth of the widest label, style in force
 void DrawPanel();
 void DrawButton(int row, int column, bool highlighted);
 int ButtonAt(int x, int y, int *row, int *column);

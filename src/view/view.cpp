@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "commands/adjust.h"
@@ -14,6 +15,7 @@
 #include "store/rowstore.h"
 #include "ui/dosname.h"
 #include "ui/input.h"
+#include "ui/menu.h"
 #include "ui/message.h"
 #include "view/colour.h"
 
@@ -50,9 +52,12 @@ int TitleHeight()
     return int(screenHeight * 3.5 / 100);
 }
 
+// The small screen's panel is made wide enough for its labels and may start left of
+// 82 percent: the view then ends two columns before it.
 int LargestViewWidth()
 {
-    return int(screenWidth * 0.8);
+    int largest = int(screenWidth * 0.8);
+    return panelWidth > 0 ? std::min(largest, panelLeft - 2 * FRAME_MARGIN - 2) : largest;
 }
 
 static void SetPictureHeader(uint8_t *picture, int width, int height)
@@ -71,17 +76,33 @@ void DrawPixelRow(int x, int y, const uint8_t *pixels, int width)
     putimage(x, y, rowPicture, COPY_PUT);
 }
 
+// Stripe-width vertical lines one pixel wide in each colour from the palette base on,
+// from x = 3 until the view width. They are drawn as one picture of the same pixels
+// where it fits the picture buffer, since a line costs a division for every pixel;
+// frames are drawn in copy mode, like the picture.
 static void DrawColourStrip(int w, const ImageRecord *record)
 {
     int colours = std::max<int>(record->colours, 1);
     int stripe = int(double(w - 2) / colours + 1);
-    int x = 3;
-    int end = viewWidth + 3;
-    for (int i = record->paletteBase; i < record->paletteBase + colours && x < end; i++) {
-        setcolor(i);
-        for (int s = 0; s < stripe && x < end; s++, x++)
-            line(x, 3, x, FRAME_MARGIN + titleHeight - 1);
+    int columns = std::min<int>(viewWidth, stripe > 0 ? colours * stripe : 0);
+    int top = 3, bottom = FRAME_MARGIN + titleHeight - 1;
+    int rows = std::abs(bottom - top) + 1;
+    if (columns <= 0)
+        return;
+    if (columns * rows > BLOCK_CAPACITY) {
+        for (int x = 0; x < columns; x++) {
+            setcolor(record->paletteBase + x / stripe);
+            line(3 + x, top, 3 + x, bottom);
+        }
+        return;
     }
+    uint8_t *out = pictureBuffer + 4;
+    for (int x = 0; x < columns; x++)
+        out[x] = uint8_t(record->paletteBase + x / stripe);
+    for (int y = 1; y < rows; y++)
+        std::memcpy(out + y * columns, out, size_t(columns));
+    SetPictureHeader(pictureBuffer, columns, rows);
+    putimage(3, std::min(top, bottom), pictureBuffer, COPY_PUT);
 }
 
 static void DrawTitle(int w, int h, const char *name, const ImageRecord *record, int width)
@@ -90,13 +111,19 @@ static void DrawTitle(int w, int h, const char *name, const ImageRecord *record,
     std::snprintf(text, sizeof text, "%s [%dx%d] %d colours", name ? name : "", w, h,
                   int(record->colours));
     ToLowerInPlace(text);
-    int textWidth = textwidth(text);
-    if (textWidth > width) {
-        long keep = long(std::strlen(text)) * width / textWidth - 1;
-        text[std::max(keep, 0L)] = 0;
-    }
+    // The title ends before the frame's right line (three pixels wide on the wide
+    // screens) with whole characters, and no stroke reaches over the frame.
+    int half = screenWidth > 320 ? 1 : 0;
+    int left = FRAME_MARGIN + 1 + half, top = FRAME_MARGIN + 1 + half;
+    int right = FRAME_MARGIN + width + 1 - half - 1;
+    int x = FRAME_MARGIN + 10, y = FRAME_MARGIN + (titleHeight - textheight(text)) / 2;
+    size_t length = std::strlen(text);
+    while (length > 0 && x + textwidth(text) - 1 > right)
+        text[--length] = 0;
     setcolor(brightestColour);
-    outtextxy(FRAME_MARGIN + 10, FRAME_MARGIN + (titleHeight - textheight(text)) / 2, text);
+    setviewport(left, top, right, FRAME_MARGIN + titleHeight - 1 - half, 1);
+    outtextxy(x - left, y - top, text);
+    setviewport(0, 0, screenWidth - 1, screenHeight - 1, 0);
 }
 
 int DrawViewFrame(int w, int h, const char *name, const ImageRecord *record)
@@ -182,22 +209,25 @@ struct DrawState {
     int screenRow;
 };
 
-// Magnification 1: the block's rows below the scroll position in one putimage.
-static void DrawBlockRows(const uint8_t *pixels, int rows, int width, DrawState &d)
+// Magnification 1: the block's rows below the scroll position in one putimage. Only
+// the view's columns of the rows that show are read, straight into the picture.
+static bool DrawBlockRows(int handle, int rows, int width, DrawState &d)
 {
     int first = 0;
     while (first < rows && --d.skip > 0)
         first++;
     int n = rows - first;
     if (n <= 0)
-        return;
+        return true;
     int height = std::min(n, viewLastRow - d.screenRow + 1);
-    uint8_t *out = pictureBuffer + 4;
-    for (int r = 0; r < height; r++)
-        std::memcpy(out + r * viewWidth, pixels + (first + r) * width + scrollX, viewWidth);
+    uint32_t offset = uint32_t(first) * uint32_t(width) + uint32_t(scrollX);
+    if (ReadBufRows(handle, pictureBuffer + 4, offset, viewWidth, unsigned(width),
+                    unsigned(height)) != height * viewWidth)
+        return false;
     SetPictureHeader(pictureBuffer, viewWidth, height);
     putimage(viewLeft, viewTop + d.screenRow, pictureBuffer, COPY_PUT);
     d.screenRow += n;
+    return true;
 }
 
 static void DrawZoomedRows(const uint8_t *pixels, int rows, int width, int f, DrawState &d)
@@ -214,6 +244,15 @@ static void DrawZoomedRows(const uint8_t *pixels, int rows, int width, int f, Dr
             if (d.screenRow < viewLastRow)
                 putimage(viewLeft, viewTop + d.screenRow, rowPicture, COPY_PUT);
     }
+}
+
+static bool DrawZoomedBlock(int handle, int rows, int width, int f, DrawState &d)
+{
+    int bytes = rows * width;
+    if (ReadBuf(handle, blockBuffer, 0, unsigned(bytes)) != bytes)
+        return false;
+    DrawZoomedRows(blockBuffer, rows, width, f, d);
+    return true;
 }
 
 int DrawView(ImageRecord *record, int dx, int dy)
@@ -237,15 +276,16 @@ int DrawView(ImageRecord *record, int dx, int dy)
     DrawState d = {scrollY, 0};
     for (int k = 0; k < record->blockCount && d.screenRow < viewLastRow; k++) {
         int rows = RowsInBlock(width, height, k);
-        int bytes = rows * width;
-        if (rows <= 0 || ReadBuf(record->blocks[k], blockBuffer, 0, unsigned(bytes)) != bytes) {
+        if (rows > 0 && d.skip > rows) {
+            d.skip -= rows;                 // every row scrolled past: the block is not read
+            continue;
+        }
+        bool drawn = rows > 0 && (f == 1 ? DrawBlockRows(record->blocks[k], rows, width, d)
+                                         : DrawZoomedBlock(record->blocks[k], rows, width, f, d));
+        if (!drawn) {
             lastError = ERR_READ;
             return -1;
         }
-        if (f == 1)
-            DrawBlockRows(blockBuffer, rows, width, d);
-        else
-            DrawZoomedRows(blockBuffer, rows, width, f, d);
     }
     pictureChanged = true;
     return 0;

@@ -11,7 +11,7 @@ extern uint8_t clearView;
 extern int16_t pendingDx, pendingDy;        // deltas for the main loop's next DrawView
 
 int TitleHeight();                          // trunc(screenHeight * 3.5 / 100)
-int LargestViewWidth();                     // trunc(screenWidth * 0.8)
+int LargestViewWidth();                     // trunc(screenWidth * 0.8), or less beside the small panel
 int DrawViewFrame(int w, int h, const char *name, const ImageRecord *record);
 int DrawView(ImageRecord *record, int dx, int dy);
 int ZoomKey(int key);

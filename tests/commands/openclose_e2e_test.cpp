@@ -42,6 +42,21 @@ TEST_F(ViewerRun, OpenRefusesNamesAndTakesTheFirstOfTwo)
     EXPECT_NE(r.trace[notFound + 1], "message Cannot open") << TraceText(r);
 }
 
+// Typed names arrive in lower case: a file whose name differs only by case, in the
+// name or its directories, is found and taken under its own name, so that typing it
+// again is a duplicate. A name that exists in no case is still not found.
+TEST_F(ViewerRun, OpenFindsATypedNameWhateverTheCaseOfTheFile)
+{
+    Gifs({"a.gif", "Libxslt-Logo-90x34.gif", "Sub/Pic.gif"});
+    RunResult r = Run({"a.gif"}, "wait 1000\n" + OpenScript("libxslt-logo-90x34.gif") +
+                                     OpenScript("sub/pic.gif") + OpenScript("libxslt-logo-90x34.gif") +
+                                     OpenScript("sub/none.gif"));
+    EXPECT_TRUE(InOrder(r, {"message 2 Image(s)", "message 3 Image(s)", "message Duplicated",
+                            "message Not found"}))
+        << TraceText(r);
+    EXPECT_EQ(TraceCount(r, "message Not found"), 1) << TraceText(r);
+}
+
 TEST_F(ViewerRun, EscapeWhileAddingALongPatternKeepsWhatWasAdded)
 {
     Gifs({"a.gif"});

@@ -61,7 +61,7 @@ TEST_F(ViewerRun, ResizedPicturesTakeTheSourcePixelsTheRulesName)
     }
 }
 
-TEST_F(ViewerRun, ResizeKeepsTheScreenAndTheSourceLogicalScreen)
+TEST_F(ViewerRun, ResizeKeepsTheScreenAndWritesTheNewSizeAsTheLogicalScreen)
 {
     ASSERT_TRUE(WritePixelGif(dir + "/s.gif", 120, 80, Mixed));
     RunOptions options;
@@ -84,8 +84,8 @@ TEST_F(ViewerRun, ResizeKeepsTheScreenAndTheSourceLogicalScreen)
     ASSERT_TRUE(ReadGifPicture(dir + "/big.gif", big));
     EXPECT_EQ(big.width, 1000);
     std::string header = ReadFile(dir + "/big.gif");
-    EXPECT_EQ(uint8_t(header[6]) | uint8_t(header[7]) << 8, 120) << "the source's logical screen";
-    EXPECT_EQ(uint8_t(header[8]) | uint8_t(header[9]) << 8, 80);
+    EXPECT_EQ(uint8_t(header[6]) | uint8_t(header[7]) << 8, 1000) << "the new logical screen";
+    EXPECT_EQ(uint8_t(header[8]) | uint8_t(header[9]) << 8, 800);
     ExpectNoWorkingFiles(dir);
 }
 

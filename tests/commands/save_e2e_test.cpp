@@ -70,9 +70,9 @@ TestGif Quarters()
 
 }  // namespace
 
-// At zoom 2 with red at +40%: the screen of the source, a 80 x 60 image of 2 x 2
-// squares, the first comment, GIF87a and the adjusted table.
-TEST_F(ViewerRun, SavedFileKeepsTheSourceHeaderAndTheAdjustedColours)
+// At zoom 2 with red at +40%: a 80 x 60 image of 2 x 2 squares filling its screen, the
+// first comment, GIF87a and the adjusted table.
+TEST_F(ViewerRun, SavedFileKeepsTheSourceExtensionsAndTheAdjustedColours)
 {
     ASSERT_TRUE(WriteTestGif(dir + "/q.gif", Quarters()));
     std::string script = "wait 300\nkey u\nwait 500\n";
@@ -83,8 +83,8 @@ TEST_F(ViewerRun, SavedFileKeepsTheSourceHeaderAndTheAdjustedColours)
     GifFile f;
     ASSERT_TRUE(ReadGifFile(dir + "/t.gif", f)) << TraceText(r);
     EXPECT_EQ(f.signature, "GIF87a");
-    EXPECT_EQ(f.screenWidth, 40);
-    EXPECT_EQ(f.screenHeight, 30);
+    EXPECT_EQ(f.screenWidth, 80);
+    EXPECT_EQ(f.screenHeight, 60);
     EXPECT_EQ(f.width, 80);
     EXPECT_EQ(f.height, 60);
     EXPECT_FALSE(f.interlaced);
@@ -277,4 +277,58 @@ TEST_F(ViewerRun, SaveOfAnInterlacedSourceWithLongExtensions)
             wrong += std::memcmp(c, &f.rgb[(size_t(y) * 32 + x) * 3], 3) != 0;
         }
     EXPECT_EQ(wrong, 0);
+}
+
+// A source whose 40 x 30 image sits at (10, 5) of a 100 x 80 screen: every file written
+// has a logical screen of the image's own size with the image at (0, 0), whether saved,
+// zoomed, turned, resized or dumped.
+TEST_F(ViewerRun, EveryFileWrittenHasTheImageSizeAsItsLogicalScreen)
+{
+    int error = 0;
+    GifFileType *out = EGifOpenFileName((dir + "/off.gif").c_str(), false, &error);
+    ASSERT_NE(out, nullptr);
+    ColorMapObject *map = GifMakeMapObject(16, nullptr);
+    for (int i = 0; i < 16; i++)
+        map->Colors[i] = {uint8_t(i * 16), uint8_t(i * 8), uint8_t(255 - i * 16)};
+    ASSERT_EQ(EGifPutScreenDesc(out, 100, 80, 4, 0, map), GIF_OK);
+    ASSERT_EQ(EGifPutImageDesc(out, 10, 5, 40, 30, false, nullptr), GIF_OK);
+    for (int y = 0; y < 30; y++) {
+        GifPixelType row[40];
+        for (int x = 0; x < 40; x++)
+            row[x] = GifPixelType((x / 5 + y / 5) % 16);
+        ASSERT_EQ(EGifPutLine(out, row, 40), GIF_OK);
+    }
+    EGifCloseFile(out, &error);
+    GifFreeMapObject(map);
+
+    const struct { const char *what, *script, *file; int width, height; } cases[] = {
+        {"saved", "key CTRL+S\nwait 500\ntype o.gif\nkey ENTER\nwait 1500\n", "o.gif", 40, 30},
+        {"zoomed", "key u\nwait 500\nkey CTRL+S\nwait 500\ntype o.gif\nkey ENTER\nwait 1500\n",
+         "o.gif", 80, 60},
+        {"turned", "key CTRL+R\nwait 800\nkey CTRL+S\nwait 500\ntype o.gif\nkey ENTER\nwait 1500\n",
+         "o.gif", 30, 40},
+        {"resized", "key w\nwait 500\ntype 300 400 o.gif p\nkey ENTER\nwait 4500\n", "o.gif", 300, 400},
+        {"dumped", "key CTRL+D\nwait 500\n", "rama1.gif", 40, 29},   // the view: 40 x last row
+    };
+    for (const auto &c : cases) {
+        unlink((dir + "/" + c.file).c_str());
+        RunResult r = Run({"off.gif"}, std::string("wait 300\n") + c.script);
+        GifFileType *gif = DGifOpenFileName((dir + "/" + c.file).c_str(), &error);
+        ASSERT_NE(gif, nullptr) << c.what << TraceText(r);
+        ASSERT_EQ(DGifSlurp(gif), GIF_OK) << c.what;
+        const GifImageDesc &image = gif->SavedImages[0].ImageDesc;
+        EXPECT_EQ(gif->SWidth, c.width) << c.what;
+        EXPECT_EQ(gif->SHeight, c.height) << c.what;
+        EXPECT_EQ(image.Width, c.width) << c.what;
+        EXPECT_EQ(image.Height, c.height) << c.what;
+        EXPECT_EQ(image.Left, 0) << c.what;
+        EXPECT_EQ(image.Top, 0) << c.what;
+        DGifCloseFile(gif, &error);
+        if (OnPath("identify")) {           // ImageMagick sees the page as the picture
+            EXPECT_EQ(Capture("identify -format '%W %H %X %Y' '" + dir + "/" + c.file + "' 2>/dev/null"),
+                      std::to_string(c.width) + " " + std::to_string(c.height) + " +0 +0")
+                << c.what;
+        }
+        ExpectNoWorkingFiles(dir);
+    }
 }

@@ -91,6 +91,60 @@ protected:
         return n;
     }
 
+    // Snapshots NAME0 .. NAME(count - 1), each 16 ms after the one before: no frame of
+    // an animation (16 or 17 ms) goes by without one.
+    static std::string FrameSnaps(const std::string &name, int count)
+    {
+        std::string script;
+        for (int i = 0; i < count; i++)
+            script += "snap " + name + std::to_string(i) + "\nwait 16\n";
+        return script;
+    }
+
+    // Every tile of a picture, by its pixels, with the cell it stands in.
+    static std::map<std::vector<uint8_t>, int> Tiles(const Picture &p)
+    {
+        std::map<std::vector<uint8_t>, int> tiles;
+        for (int c = 0; c < 36; c++)
+            tiles[Tile(p, c)] = c;
+        return tiles;
+    }
+
+    // Whether the tile piece (TW x TH) stands at (x, y) of p.
+    static bool TileAt(const Picture &p, int x, int y, const std::vector<uint8_t> &piece)
+    {
+        for (int r = 0; r < TH; r++)
+            for (int c = 0; c < TW; c++)
+                if (At(p, x + c, y + r) != piece[size_t(r) * TW + c])
+                    return false;
+        return true;
+    }
+
+    // A tile of before that stands off the grid in p, moved from a cell along its row or
+    // its column by whole steps of 4 pixels: its number and where it stands.
+    static bool SlidingTile(const Picture &before, const Picture &p, int *tile, int *x, int *y)
+    {
+        for (int c = 0; c < 36 * 36; c++) {
+            std::vector<uint8_t> piece = Tile(before, c % 36);
+            int cell = c / 36;
+            int cx = VIEW_LEFT + (cell % 6) * TW, cy = VIEW_TOP + (cell / 6) * TH;
+            for (int d = -(TW / 4) * 4; d < TW; d += 4) {
+                const int places[2][2] = {{cx + d, cy}, {cx, cy + d}};
+                for (const auto &place : places) {
+                    bool inside = place[0] >= VIEW_LEFT && place[0] + TW <= VIEW_LEFT + 6 * TW &&
+                                  place[1] >= VIEW_TOP && place[1] + TH <= VIEW_TOP + 6 * TH;
+                    if (d != 0 && inside && TileAt(p, place[0], place[1], piece)) {
+                        *tile = c % 36;
+                        *x = place[0];
+                        *y = place[1];
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
     // The tile grid at 6 a side: 66 x 49 tiles.
     static constexpr int TW = VIEW_WIDTH / 6, TH = VIEW_ROWS / 6;
     static std::vector<uint8_t> Tile(const Picture &p, int c)
@@ -123,38 +177,80 @@ TEST_F(EffectsRun, TilesFiveTimesRunsSevenToTenThenFive)
         << TraceText(r);
 }
 
-// While the puzzle runs the view holds 35 different tiles of the picture and one dark
-// hole; Escape ends it, the picture comes back and the success signal sounds.
+// While the puzzle runs, between two slides, the view holds 35 different tiles of the
+// picture and one dark hole; Escape ends it, the picture comes back and the success
+// signal sounds. The slides show every step, one a frame: snapshots one frame apart
+// for longer than a slide lasts catch the end of one.
 TEST_F(EffectsRun, PuzzleEndedByEscapeAfterSomeMoves)
 {
     Gif("a.gif", Varied);
-    RunResult r = Run("wait 500\n" + AWAY + "wait 500\nsnap before\nkey p\nwait 600\n"
-                      "snap playing\nkey ESC\nwait 800\nsnap after\n");
-    Picture before = Snap("before"), playing = Snap("playing"), after = Snap("after");
-    std::map<std::vector<uint8_t>, int> tiles;
-    for (int c = 0; c < 36; c++)
-        tiles[Tile(before, c)] = c;
+    RunResult r = Run("wait 500\n" + AWAY + "wait 500\nsnap before\nkey p\nwait 3000\n" +
+                      FrameSnaps("playing", 24) + "key ESC\nwait 800\nsnap after\n");
+    Picture before = Snap("before"), after = Snap("after");
+    std::map<std::vector<uint8_t>, int> tiles = Tiles(before);
     ASSERT_EQ(tiles.size(), 36u);
-    int holes = 0, moved = 0;
-    std::vector<int> seen(36, 0);
-    for (int c = 0; c < 36; c++) {
-        auto found = tiles.find(Tile(playing, c));
-        if (found == tiles.end()) {
-            holes++;
-            std::map<uint8_t, int> colours;
-            for (uint8_t p : Tile(playing, c))
-                colours[p]++;
-            EXPECT_EQ(colours.size(), 2u) << "the hole is dark with a light ring";
-        } else {
-            EXPECT_EQ(seen[found->second]++, 0) << "a tile shown twice";
-            moved += found->second != c;
+    int between = 0;
+    for (int i = 0; i < 24; i++) {
+        Picture playing = Snap("playing" + std::to_string(i));
+        int holes = 0, moved = 0, unknown = 0;
+        std::vector<int> seen(36, 0);
+        for (int c = 0; c < 36; c++) {
+            auto found = tiles.find(Tile(playing, c));
+            if (found == tiles.end()) {
+                std::map<uint8_t, int> colours;
+                for (uint8_t p : Tile(playing, c))
+                    colours[p]++;
+                // The hole is dark with a light ring; a cell of a slide is anything else.
+                if (colours.size() == 2)
+                    holes++;
+                else
+                    unknown++;
+            } else {
+                EXPECT_EQ(seen[found->second]++, 0) << "a tile shown twice in " << i;
+                moved += found->second != c;
+            }
+        }
+        if (holes == 1 && unknown == 0) {
+            between++;
+            EXPECT_GT(moved, 3) << i;
         }
     }
-    EXPECT_EQ(holes, 1);
-    EXPECT_GT(moved, 3);
+    EXPECT_GT(between, 0) << "no snapshot between two slides";
     EXPECT_EQ(ViewDifferences(before, after), 0);
-    EXPECT_TRUE(InOrder(r, {"snap playing", "beep 2", "snap after"})) << TraceText(r);
+    EXPECT_TRUE(InOrder(r, {"snap playing23", "beep 2", "snap after"})) << TraceText(r);
     EXPECT_EQ(TraceCount(r, "message Exit, sure?"), 0) << "Escape reached the loop";
+}
+
+// A slide moves its tile 4 pixels a frame and every position is shown: snapshots one
+// frame apart find the tile off the grid, along a row or a column, at most one step
+// further on from one snapshot to the next.
+TEST_F(EffectsRun, PuzzleSlidesShowEveryStep)
+{
+    Gif("a.gif", Varied);
+    RunResult r = Run("wait 500\n" + AWAY + "wait 500\nsnap before\nkey p\nwait 400\n" +
+                      FrameSnaps("slide", 40) + "key ESC\nwait 800\n");
+    Picture before = Snap("before");
+    int offGrid = 0, steps = 0;
+    int lastTile = -1, lastX = 0, lastY = 0;
+    for (int i = 0; i < 40; i++) {
+        int tile = -1, x = 0, y = 0;
+        if (!SlidingTile(before, Snap("slide" + std::to_string(i)), &tile, &x, &y)) {
+            lastTile = -1;
+            continue;
+        }
+        offGrid++;
+        if (tile == lastTile) {
+            int step = std::abs(x - lastX) + std::abs(y - lastY);
+            EXPECT_LE(step, 4) << "a step not shown before snapshot " << i;
+            steps += step == 4;
+        }
+        lastTile = tile;
+        lastX = x;
+        lastY = y;
+    }
+    EXPECT_GE(offGrid, 5) << "no slide seen on its way";
+    EXPECT_GE(steps, 3) << "the slides did not move one step a frame";
+    EXPECT_GE(TraceFind(r, "snap slide39"), 0) << TraceText(r);
 }
 
 TEST_F(EffectsRun, PuzzleWithAHeldButtonEndsBeforeTheFirstMove)

@@ -80,8 +80,9 @@ TEST_F(Font, EveryMenuLabelFitsItsButtonAtEveryResolution)
     struct Case {
         int width, height, size;
     };
-    const Case cases[] = {{320, 200, 2}, {320, 200, 1}, {640, 400, 4}, {640, 480, 4},
-                          {800, 600, 5}, {1024, 768, 6}};
+    // The panel of 320 x 200 is made from the pixel font's sizes instead (the menu's
+    // own test); here the wide screens, whose buttons come from the screen size alone.
+    const Case cases[] = {{640, 400, 4}, {640, 480, 4}, {800, 600, 5}, {1024, 768, 6}};
     for (const Case &c : cases) {
         Button button = ButtonOf(c.width, c.height);
         settextstyle(SMALL_FONT, HORIZ_DIR, c.size);
@@ -96,7 +97,7 @@ TEST_F(Font, EveryMenuLabelFitsItsButtonAtEveryResolution)
     // Placed as the panel places it (half the height less two thirds of the text height,
     // or half less half less one at 200 rows; centred across), every stroke of every
     // label lands inside its button.
-    const int modes[] = {0, 0, 1, 2, 3, 4};
+    const int modes[] = {1, 2, 3, 4};
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         const Case &c = cases[i];
         ASSERT_TRUE(GraphicsOpenMode(modes[i]));
@@ -175,7 +176,10 @@ TEST_F(Font, SizesGrowAndWidthsAdd)
         int lastWidth = 0, lastHeight = 0;
         for (int size = 1; size <= 10; ++size) {
             settextstyle(font, HORIZ_DIR, size);
-            EXPECT_GE(textwidth("Restore"), lastWidth);
+            // The pixel font of the smallest sizes has letters of its own widths.
+            if (size == 1 || FontIsPixel(font, size) == FontIsPixel(font, size - 1)) {
+                EXPECT_GE(textwidth("Restore"), lastWidth);
+            }
             EXPECT_GE(textheight("Restore"), lastHeight);
             lastWidth = textwidth("Restore");
             lastHeight = textheight("Restore");

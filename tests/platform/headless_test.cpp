@@ -42,13 +42,17 @@ struct HeadlessTest : ::testing::Test {
 
 std::string Describe(const std::vector<ScriptCommand> &commands)
 {
-    static const char *kinds[] = {"key", "move", "mouse", "down", "up", "snap", "close"};
+    static const char *kinds[] = {"key", "move", "mouse", "down", "up", "snap", "close",
+                                  "wheel", "drop"};
     std::string text;
     for (const ScriptCommand &c : commands) {
         text += std::to_string(c.time) + " " + kinds[c.kind];
         if (c.kind == SCRIPT_KEY || c.kind == SCRIPT_MOVE || c.kind == SCRIPT_MOUSE)
             text.append(" ").append(std::to_string(c.a)).append(",").append(std::to_string(c.b));
-        if (c.kind == SCRIPT_SNAP)
+        if (c.kind == SCRIPT_WHEEL)
+            text += " " + std::to_string(c.a) + "," + std::to_string(c.b) + "," +
+                    std::to_string(c.modifier);
+        if (c.kind == SCRIPT_SNAP || c.kind == SCRIPT_DROP)
             text += " " + c.name;
         text += "; ";
     }
@@ -68,6 +72,10 @@ TEST(ScriptParseTest, CommandsGetTheirTimes)
          "0 move -5,7; 0 mouse 3,-4; 0 down; 0 up; 0 close; ", 0},
         {"key CTRL+S\nkey ALT+X\nkey F2\nwait 1000\nwait 500\n",
          "0 key 19,31; 0 key 0,45; 0 key 0,60; ", 1500},
+        {"wheel 0 3\nwait 10\nwheel -1 -2 SHIFT\nwheel 0 1 ctrl # zoom\n",
+         "0 wheel 0,3,0; 10 wheel -1,-2,1; 10 wheel 0,1,2; ", 10},
+        {"drop a.gif  dir/b.txt\nwait 5\ndrop c.gif # one more\n",
+         "0 drop a.gif; 0 drop dir/b.txt; 5 drop c.gif; ", 5},
     };
     for (const Case &c : cases) {
         std::vector<ScriptCommand> commands;
@@ -83,7 +91,9 @@ TEST(ScriptParseTest, BadLinesAreRefusedWithTheirNumber)
 {
     for (const char *bad : {"press a", "key", "key F11", "key a b", "wait", "wait -1",
                             "wait 1x", "move 1", "move a b", "click 1 2 3", "down now",
-                            "snap", "snap a b", "mouse 1 2 3"}) {
+                            "snap", "snap a b", "mouse 1 2 3", "wheel", "wheel 1",
+                            "wheel 1 x", "wheel 1 2 ALT", "wheel 1 2 SHIFT CTRL", "drop",
+                            "drop # nothing", "close now"}) {
         std::vector<ScriptCommand> commands;
         long end;
         std::string error;
@@ -248,18 +258,42 @@ TEST_F(HeadlessTest, UnreadKeysDoNotKeepTheRunOpen)
     EXPECT_EQ(ReadFile(trace), "10000 interrupt\n10000 exit 0\n");
 }
 
-TEST_F(HeadlessTest, CloseTakesTheInterruptPathWhenTheClockReachesIt)
+// A close is kept for the program when the clock reaches it: the key wait ends with 0
+// and pauses end at once. A second close while the first waits takes the interrupt path.
+TEST_F(HeadlessTest, ACloseWaitsForTheProgramAndASecondOneInterrupts)
 {
     std::string trace = dir + "/trace.txt";
     EXPECT_EXIT(
         {
-            Load("wait 100\nclose\nkey x\n");
+            Load("wait 100\nclose\nwait 50\nclose\nkey x\n");
             PlatformInstallSignals(TraceInterrupt);
-            PlatformReadKey();
-            std::_Exit(3);
+            int key = PlatformReadKey();
+            PlatformTrace("read %d, close %d", key, PlatformCloseRequested());
+            PlatformDelay(30);
+            PlatformFrameStep();
+            PlatformTrace("paused");
+            for (;;)
+                PlatformKeyAvailable();
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(ReadFile(trace), "100 interrupt\n100 exit 0\n");
+    EXPECT_EQ(ReadFile(trace), "100 read 0, close 1\n100 paused\n150 interrupt\n150 exit 0\n");
+}
+
+// A close the program never takes (it polls only the mouse here) keeps the run open
+// as long as unread keys would, then the end of the script takes the interrupt path.
+TEST_F(HeadlessTest, ACloseNotTakenEndsTheRunAsAUsedUpScriptDoes)
+{
+    std::string trace = dir + "/trace.txt";
+    EXPECT_EXIT(
+        {
+            Load("wait 20\nclose\n");
+            PlatformInstallSignals(TraceInterrupt);
+            int motion[2];
+            for (;;)
+                PlatformMouseMotion(&motion[0], &motion[1]);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadFile(trace), "10020 interrupt\n10020 exit 0\n");
 }
 
 TEST_F(HeadlessTest, WithoutAScriptAnEndlessWaitFailsTheRun)

@@ -23,8 +23,16 @@ protected:
         ASSERT_EQ(ShowHelp(), 1);
         EXPECT_FALSE(KeyAvailable());           // the key is used up
     }
-    int LineHeight() const { return 3 * textheight("L") / 2; }
-    int FirstY() const { return viewTop + 15 + LineHeight(); }
+    // The small screen's column starts at the top and reaches the panel, its lines as
+    // high as the capitals and the descenders.
+    static bool Small() { return screenHeight <= 200; }
+    int LineHeight() const
+    {
+        return Small() ? textheight("L") + textdropbelow() : 3 * textheight("L") / 2;
+    }
+    int FirstY() const { return Small() ? 2 : viewTop + 15 + LineHeight(); }
+    int ColumnWidth() const { return Small() ? panelLeft - 5 : screenWidth * 55 / 100; }
+    int Indent() const { return Small() ? 2 : LineHeight() / 2; }
     static int At(int x, int y) { return GraphicsPixels()[size_t(y) * screenWidth + x]; }
 
     // The first and last column of text on help row k, or {-1, -1}.
@@ -90,7 +98,7 @@ TEST_F(Help, TheProgramsOwnHelpFitsTheColumnAtEveryResolution)
         std::string line = text.substr(at, end - at);
         for (int mode = 0; mode < 5; mode++) {
             OpenScreen(mode);
-            EXPECT_LE(LineHeight() / 2 + textwidth(line.c_str()), screenWidth * 55 / 100)
+            EXPECT_LE(Indent() + textwidth(line.c_str()), ColumnWidth())
                 << "mode " << mode << ": " << line;
         }
         longest = std::max(longest, int(line.size()));
@@ -98,8 +106,10 @@ TEST_F(Help, TheProgramsOwnHelpFitsTheColumnAtEveryResolution)
     EXPECT_LT(longest, HELP_PIECE);
     for (int mode = 0; mode < 5; mode++) {
         OpenScreen(mode);
-        // Room under the view's title bar, where the view starts at the latest.
-        EXPECT_LE(2 + TitleHeight() + 1 + 15 + LineHeight() * (lines + 1), screenHeight)
+        // Room under the view's title bar, where the view starts at the latest; the
+        // small screen's column from its top.
+        int first = Small() ? FirstY() : 2 + TitleHeight() + 1 + 15 + LineHeight();
+        EXPECT_LE(first + LineHeight() * lines, screenHeight)
             << "mode " << mode << ": " << lines << " lines";
     }
 }

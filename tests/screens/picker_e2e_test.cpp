@@ -253,18 +253,24 @@ TEST_F(PickerRun, TheEndOfAStoriesFileOf3000RecordsIsShown)
     EXPECT_EQ(StoryLines(Snap("end")), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9})) << TraceText(r);
 }
 
-// At 320 x 200 the lines of a page stand a letter height apart from 60 per cent of the
-// screen's height down: all twelve reach the window, the last one cut by its bottom edge.
-// Lines 0, 2, 4, 6, 8, 10 and 11 hold capitals, the others nothing: the rows with ink
-// are exactly theirs.
+// At 320 x 200 the picker writes in the pixel font drawn for that height: the key line,
+// the welcome and the story lines each in rows of their own. The welcome stands inside
+// the window under its top edge, and the lines of a page follow it seven rows apart
+// (capitals, descenders, a blank row) until the window's bottom edge cuts them. Lines
+// 0, 2, 4, 6, 8, 10 and 11 hold capitals, the others nothing: the rows with ink are
+// exactly theirs.
 TEST_F(PickerRun, StoryLinesAt320x200StandWhereTheyBelong)
 {
     Gifs({"a.gif", "b.gif", "c.gif"});
-    const int size = 320 * 4 / 640 + 1, th = FontTextHeight(SMALL_FONT, size);
-    const int tw = FontTextWidth(SMALL_FONT, size, "L");
-    const int right = 32 + FontTextWidth(SMALL_FONT, size, "0000000000000");
+    const int size = 320 * 4 / 640, th = FontTextHeight(SMALL_FONT, size);
+    ASSERT_TRUE(FontIsPixel(SMALL_FONT, size));
+    const int tw = FontTextWidth(SMALL_FONT, size, "L"), line = th + FontDropBelow(SMALL_FONT, size);
+    const int right = 32 + 16 + FontTextWidth(SMALL_FONT, size, "000000000000");
     const int storyLeft = std::max(320 * 32 / 100 - 2 * tw, right + 6);
     const int storyRight = storyLeft + 50 * tw, storyBottom = 200 - 10;
+    // Under the large key text (size 5) and the line that says how to load.
+    const int big = FontTextHeight(SMALL_FONT, 5), bigY = 200 * 45 / 100 - big / 2;
+    const int storyTop = bigY + big + th + line + 3, storyY = storyTop + 3 + line + 2;
     const std::set<int> written = {0, 2, 4, 6, 8, 10, 11};
     std::string data;
     for (int i = 0; i < 14; i++) {
@@ -277,16 +283,20 @@ TEST_F(PickerRun, StoryLinesAt320x200StandWhereTheyBelong)
     RunResult r = Run({"-0", "a.gif", "b.gif", "c.gif"}, "wait 23500\nsnap page\nwait 100\n");
     Picture page = Snap("page");
     ASSERT_EQ(page.width, 320) << TraceText(r);
-    std::set<int> expected, inked;
+    std::set<int> expected, inked, welcome;
     for (int k : written)
-        for (int y = 120 + k * th; y < 120 + (k + 1) * th && y <= storyBottom - 2; y++)
+        for (int y = storyY + k * (line + 1); y < storyY + k * (line + 1) + th && y <= storyBottom - 2; y++)
             expected.insert(y);
-    for (int y = 120; y <= storyBottom - 2; y++)
+    for (int y = storyTop + 2; y <= storyBottom - 2; y++)
         for (int x = storyLeft + 2; x <= storyRight - 2; x++)
             if (At(page, x, y) != BLACK)
-                inked.insert(y);
+                (y < storyY ? welcome : inked).insert(y);
     EXPECT_EQ(inked, expected);
-    EXPECT_TRUE(inked.count(120 + 11 * th)) << "the twelfth line reaches the window";
+    EXPECT_TRUE(inked.count(storyY + 8 * (line + 1))) << "nine lines reach the window";
+    // The welcome: its capitals' rows, clear of the window's edge and of line 0.
+    EXPECT_EQ(welcome.size(), size_t(th + 1)) << "with the descenders of \"my\" and \"lumo\"";
+    EXPECT_GT(*welcome.begin(), storyTop + 1);
+    EXPECT_LT(*welcome.rbegin(), storyY - 1);
 }
 
 TEST_F(PickerRun, AKeyOfNoMeaningBeepsAndTheFigureGoesOn)

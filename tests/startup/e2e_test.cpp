@@ -278,8 +278,8 @@ TEST_F(Viewer, OnlyMissingFilesNamed)
 {
     RunResult r = Run({"missing.gif", "gone/*.gif"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, ": No such file or directory\nfile `missing.gif' not found (or not GIF)\n"
-                     ": No such file or directory\nfile `gone/*.gif' not found (or not GIF)\n");
+    EXPECT_EQ(r.err, "missing.gif: No such file or directory\nfile `missing.gif' not found (or not GIF)\n"
+                     "gone/*.gif: No such file or directory\nfile `gone/*.gif' not found (or not GIF)\n");
     EXPECT_EQ(TraceFindPrefix(r, "mode "), -1);
     EXPECT_FALSE(FileExists(dir + "/lumorama.log"));
 }
@@ -295,9 +295,10 @@ TEST_F(Viewer, StorageReportIsCopiedFromTheKeptLog)
     EXPECT_EQ(ReadFile(dir + "/lumorama.log"), r.out);
 }
 
+// A script that is used up takes the interrupt path, whose report stays in the log.
 TEST_F(Viewer, InterruptCopiesTheLog)
 {
-    RunResult r = Run({SampleGif("hat.gif")}, "wait 100\nclose\n");
+    RunResult r = Run({SampleGif("hat.gif")}, "wait 100\n");
     EXPECT_EQ(r.status, 0) << TraceText(r);
     EXPECT_EQ(r.out, "Interrupted!\n");
     EXPECT_EQ(ReadFile(dir + "/lumorama.log"), "Interrupted!\n");

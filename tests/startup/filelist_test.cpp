@@ -122,8 +122,8 @@ TEST_F(FileListTest, MissingNamesReportTheSystemErrorAndKeepEarlierNames)
     Gif("a.gif");
     std::string err;
     EXPECT_EQ(Build({"a.gif", "missing.gif", "nodir/x*.gif"}, err), 0);
-    EXPECT_EQ(err, ": No such file or directory\nfile `missing.gif' not found (or not GIF)\n"
-                   ": No such file or directory\nfile `nodir/x*.gif' not found (or not GIF)\n");
+    EXPECT_EQ(err, "missing.gif: No such file or directory\nfile `missing.gif' not found (or not GIF)\n"
+                   "nodir/x*.gif: No such file or directory\nfile `nodir/x*.gif' not found (or not GIF)\n");
     EXPECT_EQ(Names(), (Strings{"a.gif"}));
 
     ResetFileList();
@@ -132,7 +132,7 @@ TEST_F(FileListTest, MissingNamesReportTheSystemErrorAndKeepEarlierNames)
 
     ResetFileList();
     EXPECT_EQ(Build({"missing.gif"}, err), 255);
-    EXPECT_EQ(err, ": No such file or directory\nfile `missing.gif' not found (or not GIF)\n");
+    EXPECT_EQ(err, "missing.gif: No such file or directory\nfile `missing.gif' not found (or not GIF)\n");
 }
 
 TEST_F(FileListTest, ThreeHundredMatchesAreCutTo149WithOneMessage)
@@ -238,7 +238,7 @@ TEST_F(FileListTest, ExpandReturnsZeroOnlyWhenNothingIsFound)
     testing::internal::GetCapturedStderr();
     testing::internal::CaptureStderr();
     EXPECT_EQ(ExpandPattern("none/*.gif", list, 1), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), ": No such file or directory\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "none/*.gif: No such file or directory\n");
     std::free(list[0]);
 }
 

@@ -107,7 +107,12 @@ TEST_F(FirstRun, WithoutFilesTheSamplesShowWithAReadablePanel)
     std::string err;
     ASSERT_EQ(RunFromElsewhere("-q", script + "wait 200\n", err), 0) << err;
 
-    std::vector<std::string> samples = ListDir(build + "/samples");
+    // The run stands in the samples' directory: its log (the script's end is an
+    // interrupt) is there too.
+    std::vector<std::string> samples;
+    for (const std::string &name : ListDir(build + "/samples"))
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".gif")
+            samples.push_back(name);
     ASSERT_EQ(samples.size(), 4u);
     bool small = false, large = false;
     for (const std::string &name : samples) {
@@ -130,6 +135,51 @@ TEST_F(FirstRun, WithoutFilesTheSamplesShowWithAReadablePanel)
         EXPECT_GT(Spread(snap, 529, 28, 578, 39), 300) << "button of sample " << i;
         EXPECT_GT(Spread(snap, 529, 396, 634, 408), 300) << "message of sample " << i;
     }
+}
+
+// The samples come in the order the README gives them, each titled by its own name:
+// the window's title names it, and the frame's title is the one a run in the samples'
+// directory draws, without the build directory in front.
+TEST_F(FirstRun, TheSamplesComeInTheirOrderTitledByTheirOwnNames)
+{
+    std::string script;
+    for (int i = 1; i <= 4; i++)
+        script += "wait 200\nsnap s" + std::to_string(i) + "\nkey n\n";
+    std::string err;
+    // Escape ends it as a user would (without a mouse it does not ask).
+    ASSERT_EQ(RunFromElsewhere("-q", script + "wait 200\nkey ESC\nwait 200\n", err), 0) << err;
+    const char *const order[] = {"sunset.gif", "lineart.gif", "toy.gif", "map.gif"};
+    std::vector<std::string> titles;
+    for (const std::string &line : Trace())
+        if (line.rfind("title ", 0) == 0)
+            titles.push_back(line);
+    ASSERT_GE(titles.size(), 4u) << ReadFile(build + "/trace.txt");
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(titles[i], std::string("title ") + order[i] + " - Lumorama");
+    EXPECT_FALSE(FileExists(build + "/samples/lumorama.log")) << "an empty log is removed";
+    EXPECT_FALSE(FileExists(root + "/elsewhere/lumorama.log"));
+
+    std::string dir = MakeTempDir();
+    for (const char *name : order)
+        WriteFile(dir + "/" + name, ReadFile(build + "/samples/" + name));
+    RunOptions options;
+    options.driverLines = {"mouse = no"};
+    RunResult reference = RunViewer(dir, {"-q", "-ns", order[0], order[1], order[2], order[3]},
+                                    script + "wait 200\n", options);
+    ASSERT_EQ(reference.status, 0) << TraceText(reference);
+    for (int i = 1; i <= 4; i++) {
+        Picture shown, bare;
+        std::string snap = "/snaps/s" + std::to_string(i) + ".gif";
+        ASSERT_TRUE(ReadGifPicture(build + snap, shown)) << i;
+        ASSERT_TRUE(ReadGifPicture(dir + snap, bare)) << i;
+        ASSERT_EQ(shown.width, bare.width);
+        int differ = 0;
+        for (int y = 0; y < 19; y++)        // the title bar at 640 x 480
+            for (int x = 0; x < 520; x++)
+                differ += shown.pixels[size_t(y) * shown.width + x] != bare.pixels[size_t(y) * bare.width + x];
+        EXPECT_EQ(differ, 0) << order[i - 1];
+    }
+    RemoveTree(dir);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/devices/devices.h"
 
@@ -139,6 +140,58 @@ TEST_F(EmmTest, UnmappedPageIsWrittenBack)
     frame[2 * EMM_PAGE_BYTES] = 0;
     Map(0, 0, handle);
     EXPECT_EQ(frame[0], 9);
+}
+
+void MapToRead(int physical, int page, uint16_t handle)
+{
+    EXPECT_EQ(Code(Call(uint16_t(0x5F00 | physical), uint16_t(page), handle)), 0);
+}
+
+// A page is copied back when it is mapped out unless every mapping since it was copied in
+// was one for reading (5Fh): a mapping for reading neither loses what was written nor
+// stops a later write from going back. Each case writes a byte through the frame at some
+// step, maps pages around, and looks at what page 0 holds in the end.
+TEST_F(EmmTest, OnlyPagesMappedForReadingAloneAreNotCopiedBack)
+{
+    enum Step { WRITE_MAP, READ_MAP, POKE, READ_MAP_ELSEWHERE, OTHER_PAGE, UNMAP };
+    struct Case {
+        const char *what;
+        std::vector<Step> steps;            // on page 0 in physical page 0
+        bool kept;
+    } cases[] = {
+        {"written, then mapped for reading where it shows",
+         {WRITE_MAP, POKE, READ_MAP, OTHER_PAGE}, true},
+        {"mapped for reading, then for writing, then written",
+         {READ_MAP, WRITE_MAP, POKE, OTHER_PAGE}, true},
+        {"written, then mapped for reading into another physical page",
+         {WRITE_MAP, POKE, READ_MAP_ELSEWHERE, OTHER_PAGE}, true},
+        {"written and unmapped", {WRITE_MAP, POKE, UNMAP}, true},
+        {"written through a page mapped for reading only", {READ_MAP, POKE, OTHER_PAGE}, false},
+        {"the same, unmapped", {READ_MAP, POKE, UNMAP}, false},
+    };
+    uint8_t *frame = EmmPageFrame();
+    for (const Case &c : cases) {
+        ResetEmm(64);
+        uint16_t handle = Allocate(4);
+        Map(0, 0, handle);                  // page 0 holds 1
+        frame[100] = 1;
+        Map(0, 1, handle);
+        for (Step step : c.steps) {
+            switch (step) {
+            case WRITE_MAP: Map(0, 0, handle); break;
+            case READ_MAP: MapToRead(0, 0, handle); break;
+            case POKE: frame[100] = 2; break;
+            case READ_MAP_ELSEWHERE: MapToRead(2, 0, handle); break;
+            case OTHER_PAGE:                // out of physical pages 0 and 2
+                Map(0, 3, handle);
+                Map(2, 2, handle);
+                break;
+            case UNMAP: EXPECT_EQ(Code(Call(0x4400, 0xFFFF, handle)), 0); break;
+            }
+        }
+        MapToRead(1, 0, handle);
+        EXPECT_EQ(frame[EMM_PAGE_BYTES + 100], c.kept ? 2 : 1) << c.what;
+    }
 }
 
 // Pages hold storage only once mapped, and a fresh allocation never shows an old one's bytes.

@@ -131,6 +131,13 @@ TEST_F(EmsTest, MappedPagesAppearInTheFrame)
     ASSERT_EQ(EmsMapPages(3, 2, 1, 0), 0);
     for (int physical = 0; physical < 4; physical++)
         EXPECT_EQ(frame[physical * EMM_PAGE_BYTES + 100], 'a' + 3 - physical);
+    // Mapped for reading, the pages show the same; two requests for two pages.
+    long before = EmmCallCount();
+    ASSERT_EQ(EmsMapPagesToRead(1, 0, EMS_NO_PAGE, EMS_NO_PAGE), 0);
+    EXPECT_EQ(EmmCallCount() - before, 2);
+    EXPECT_EQ(frame[100], 'b');
+    EXPECT_EQ(frame[EMM_PAGE_BYTES + 100], 'a');
+    EXPECT_EQ(EmsMapPagesToRead(1, 4, EMS_NO_PAGE, EMS_NO_PAGE), 11);   // past the allocation
 }
 
 }  // namespace

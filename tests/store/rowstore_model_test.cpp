@@ -28,11 +28,12 @@ void PrintTo(const Scenario &s, std::ostream *out)
 
 struct ModelRun {
     std::mt19937 random;
+    std::mt19937 rowsRandom;                // the reads of rows, apart from the main run
     std::map<int, Reference> live;
     const Scenario &scenario;
     int placesSeen[4] = {};
 
-    ModelRun(const Scenario &s, unsigned seed) : random(seed), scenario(s) {}
+    ModelRun(const Scenario &s, unsigned seed) : random(seed), rowsRandom(seed + 1), scenario(s) {}
 
     unsigned Between(unsigned low, unsigned high) { return low + random() % (high - low + 1); }
 
@@ -138,12 +139,37 @@ struct ModelRun {
         Write(handle, ref, offset, count);
     }
 
+    // Runs of count bytes, stride apart, inside the buffer's size: as a view reads the
+    // visible columns of a block's rows.
+    void CheckRows(int handle, const Reference &ref)
+    {
+        unsigned count = 1 + rowsRandom() % std::min(ref.size, 1000u);
+        unsigned stride = count + rowsRandom() % 3000;
+        unsigned rows = 1 + (ref.size - count) / stride;
+        rows = 1 + rowsRandom() % rows;
+        uint32_t offset = rowsRandom() % (ref.size - (rows - 1) * stride - count + 1);
+        std::vector<uint8_t> bytes(size_t(count) * rows);
+        ASSERT_EQ(ReadBufRows(handle, bytes.data(), offset, count, stride, rows),
+                  int(count * rows))
+            << "handle " << handle << " offset " << offset << " count " << count << " stride "
+            << stride << " rows " << rows;
+        for (unsigned r = 0; r < rows; r++)
+            for (unsigned i = 0; i < count; i++) {
+                size_t at = offset + size_t(r) * stride + i;
+                if (ref.known[at] && bytes[size_t(r) * count + i] != ref.bytes[at])
+                    FAIL() << "handle " << handle << " byte " << at << " read in rows is "
+                           << int(bytes[size_t(r) * count + i]) << ", written "
+                           << int(ref.bytes[at]) << " (place " << BufferPlaceOf(handle) << ")";
+            }
+    }
+
     void ReadSomewhere()
     {
         int handle = AnyLive();
         const Reference &ref = live[handle];
         uint32_t offset = Between(0, ref.size - 1);
         Check(handle, ref, offset, Between(1, ref.size - offset));
+        CheckRows(handle, ref);
     }
 
     void Step()

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace {
 
 TEST_F(StoreTest, BufferFileTakesTheSmallestFreeNumberInTheBufferPath)
@@ -338,6 +340,56 @@ TEST_F(StoreTest, ReadsStayInsideTheBuffersRoom)
     int m = AllocBuf(100, STORE_MEMORY);
     EXPECT_EQ(ReadBuf(m, bytes.data(), 0, 100), 100);
     EXPECT_EQ(ReadBuf(m, bytes.data(), 0, 101), -1);
+}
+
+// Runs of a buffer's rows come out as the same bytes of a whole read, from every place,
+// up to the capacity and the buffer's room and not a byte past them.
+TEST_F(StoreTest, RowsReadAreTheBytesOfTheWholeBuffer)
+{
+    struct Request {
+        uint32_t offset;
+        unsigned count, stride, rows;
+        bool served;
+    } requests[] = {
+        {0, 819, 3000, 10, true},           // a view's columns of ten rows
+        {181, 819, 3000, 10, true},
+        {3000, 3000, 3000, 9, true},        // whole rows: one run
+        {BUF_CAPACITY - 100, 100, 5000, 1, true},
+        {0, 100, BUF_CAPACITY - 100, 2, true},      // the last run ends at the capacity
+        {0, 100, BUF_CAPACITY - 99, 2, false},      // one byte past it
+        {0, 100, 99, 2, false},             // runs that overlap
+        {40, 0, 10, 5, true},
+    };
+    for (int kind : {STORE_MEMORY, STORE_EMS, STORE_FILE}) {
+        ASSERT_EQ(InitWithPages(121), 0);
+        int handle = AllocBuf(BUF_CAPACITY, kind);
+        ASSERT_EQ(BufferPlaceOf(handle), kind);
+        ASSERT_TRUE(Fill(handle, BUF_CAPACITY, 7));
+        std::vector<uint8_t> whole = Pattern(BUF_CAPACITY, 7);
+        for (const Request &r : requests) {
+            std::vector<uint8_t> bytes(size_t(r.count) * r.rows + 1, 0xEE), want;
+            for (unsigned row = 0; row < r.rows && r.served; row++)
+                want.insert(want.end(), whole.begin() + r.offset + row * r.stride,
+                            whole.begin() + r.offset + row * r.stride + r.count);
+            int got = ReadBufRows(handle, bytes.data(), r.offset, r.count, r.stride, r.rows);
+            EXPECT_EQ(got, r.served ? int(r.count * r.rows) : -1)
+                << "kind " << kind << " offset " << r.offset << " stride " << r.stride;
+            if (r.served) {
+                EXPECT_TRUE(std::equal(want.begin(), want.end(), bytes.begin()))
+                    << "kind " << kind << " offset " << r.offset << " stride " << r.stride;
+                EXPECT_EQ(bytes.back(), 0xEE) << "nothing written past the runs";
+            }
+        }
+        EXPECT_EQ(ReadBufRows(handle + 1, whole.data(), 0, 10, 10, 2), -1);
+        // A buffer of one expanded-memory page has room for one page only.
+        if (kind == STORE_EMS) {
+            int small = AllocBuf(10000, STORE_EMS);
+            EXPECT_EQ(ReadBufRows(small, whole.data(), 0, 100, 8000, 3), 300);
+            EXPECT_EQ(ReadBufRows(small, whole.data(), 0, 100, 8200, 3), -1);
+        }
+        CloseBuf();
+    }
+    EXPECT_EQ(LogText(), "");
 }
 
 TEST_F(StoreTest, MemoryBufferGrowsForAWritePastIt)

@@ -2,6 +2,7 @@
 // pixel readout, full screen, the resolution commands and the two kinds of scrolling.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -10,9 +11,12 @@
 
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
+#include "startup/video.h"
 #include "support/e2e.h"
 #include "support/fixtures.h"
 #include "support/viewer_run.h"
+#include "ui/menu.h"
+#include "view/view.h"
 
 namespace {
 
@@ -225,6 +229,31 @@ TEST_F(LoopRun, FullScreenHidesThePanelAndTheMessageLine)
         << TraceText(r);
 }
 
+// Full screen has no message line: the exit question comes in a box over the picture,
+// and an answer other than y takes the box away; the key after it is a command again.
+TEST_F(LoopRun, FullScreenAsksToExitInABoxThatGoesWithTheAnswer)
+{
+    Gifs({"a.gif", "b.gif"}, false, 300, 200);
+    RunResult r = Run({"a.gif", "b.gif"}, "wait 300\nkey f\nwait 500\nsnap before\nkey ESC\n"
+                                          "wait 500\nsnap asked\nkey x\nwait 500\nsnap after\n"
+                                          "key n\nwait 800\nkey ESC\nwait 300\nkey y\nwait 500\n");
+    int asked = TraceFind(r, "prompt Exit, sure?");
+    ASSERT_GE(asked, 0) << TraceText(r);
+    EXPECT_GE(TraceFind(r, "beep 2", asked), 0) << "n after the answer shows the next image" << TraceText(r);
+    EXPECT_GE(TraceFind(r, "prompt Exit, sure?", asked + 1), 0) << TraceText(r);
+    EXPECT_TRUE(LeftByTheLoop(r)) << TraceText(r);
+    Picture before, box, after;
+    ASSERT_TRUE(ReadGifPicture(dir + "/snaps/before.gif", before));
+    ASSERT_TRUE(ReadGifPicture(dir + "/snaps/asked.gif", box));
+    ASSERT_TRUE(ReadGifPicture(dir + "/snaps/after.gif", after));
+    int changed = 0;
+    for (size_t i = 0; i < before.pixels.size(); i++)
+        changed += before.pixels[i] != box.pixels[i];
+    EXPECT_GT(changed, 500) << "the box is on the screen";
+    EXPECT_TRUE(before.pixels == after.pixels) << "the box is gone";
+    EXPECT_TRUE(before.palette == after.palette);
+}
+
 // The title's text in the snapshot is as wide as textwidth says for this size.
 int TitleWidth(const Picture &p, int panelLeft, int panelWidth, int top, int bottom)
 {
@@ -261,15 +290,87 @@ TEST_F(LoopRun, ResolutionCommands)
     ASSERT_EQ(small.width, 320);
     PlatformUseHeadless(nullptr);
     ASSERT_TRUE(GraphicsOpenMode(0));
-    settextstyle(SMALL_FONT, HORIZ_DIR, 1);
-    int one = textwidth("Lumorama");
     settextstyle(SMALL_FONT, HORIZ_DIR, 2);
     int two = textwidth("Lumorama");
+    settextstyle(SMALL_FONT, HORIZ_DIR, 1);
+    int one = textwidth("Lumorama");
+    screenWidth = 320;
+    screenHeight = 200;
+    LayoutPanel();
     closegraph();
-    ASSERT_LT(one, two);
-    // Panel at 320 x 200: left 262, width 57; the title box's inside is rows 5 .. 9.
-    int width = TitleWidth(small, 262, 57, 5, 9);
-    EXPECT_NEAR(width, one, 2) << "size 1: " << one << ", size 2: " << two;
+    // The switch's size 1 and the start-up's size 2 both draw the pixel font made for
+    // 200 rows; the title stands on rows 2 .. 6 of the small panel, its ink one column
+    // short of the width reported.
+    EXPECT_EQ(one, two);
+    int width = TitleWidth(small, panelLeft, panelWidth, 2, 6);
+    EXPECT_EQ(width, one - 1);
+}
+
+// The screen of a run started at 320 x 200, as the snapshot has it: every label is
+// drawn inside its button, a blank row and column around its ink, its capitals five
+// rows high; the frame's title lies inside the title bar and the message inside the
+// line under the last button.
+TEST_F(LoopRun, At320x200TheSnapshotShowsEveryTextWholeAndApart)
+{
+    TestGif gif;
+    gif.width = 300;
+    gif.height = 150;
+    Gif("a-long-name-for-a-title.gif", gif);
+    RunOptions options;
+    options.driverLines = {"mouse = no"};
+    RunResult r = Run({"-0", "a-long-name-for-a-title.gif"}, "wait 500\nsnap small\n", options);
+    Picture snap;
+    ASSERT_TRUE(ReadGifPicture(dir + "/snaps/small.gif", snap));
+    ASSERT_EQ(snap.width, 320) << TraceText(r);
+    screenWidth = 320;
+    screenHeight = 200;
+    settextstyle(SMALL_FONT, HORIZ_DIR, 2);
+    LayoutPanel();
+    auto at = [&](int x, int y) { return int(snap.pixels[size_t(y) * 320 + x]); };
+    for (const MenuItem &item : menuTable) {
+        SCOPED_TRACE(item.label);
+        int fill = at(item.left, item.top);
+        int left = 320, right = -1, top = 200, bottom = -1;
+        for (int y = item.top; y <= item.bottom; y++)
+            for (int x = item.left; x <= item.right; x++)
+                if (at(x, y) != fill) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, 0) << "no label";
+        EXPECT_GT(left, item.left);
+        EXPECT_LT(right, item.right);
+        EXPECT_GT(top, item.top);
+        EXPECT_LE(bottom, item.bottom);
+        // A label with a capital or a digit shows all five rows of them.
+        bool tall = false;
+        for (const char *c = item.label; *c; c++)
+            tall = tall || std::isupper(static_cast<unsigned char>(*c)) ||
+                   std::isdigit(static_cast<unsigned char>(*c));
+        if (tall) {
+            EXPECT_EQ(top, item.top + 1);
+            EXPECT_GE(bottom - top + 1, 5);
+        }
+    }
+    // The title: nothing of it beyond the frame's right line, at 2 + view width + 1
+    // for a picture wider than the view, which ends before the panel.
+    int frame = at(2, 2), outside = 0;
+    for (int y = 0; y < 12; y++)
+        for (int x = 2 + LargestViewWidth() + 2; x < panelLeft; x++)
+            outside += at(x, y) == frame;
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(at(2 + LargestViewWidth() + 1, 5), frame) << "the frame's right line";
+    // The message "Core avail ...K" (cut or whole) under the last button, inside the
+    // frame; the strip is the darkest colour.
+    int lastButton = menuTable[MENU_ITEMS - 1].bottom, strip = at(panelLeft + 3, lastButton + 3);
+    int inked = 0;
+    for (int y = lastButton + 2; y <= panelTop + panelHeight - 1; y++)
+        for (int x = panelLeft + 2; x <= panelLeft + panelWidth - 2; x++)
+            inked += at(x, y) != strip;
+    EXPECT_GT(inked, 30) << "the message is written";
+    EXPECT_EQ(panelTop + panelHeight, 199);
 }
 
 TEST_F(LoopRun, AutomaticScrollingStopsAtTheEdge)
@@ -402,17 +503,33 @@ TEST_F(LoopRun, SlideShowOptionStartsTheShowWithoutInput)
     EXPECT_LT(r.traceTimes[signal], 4000) << TraceText(r);
 }
 
-TEST_F(LoopRun, ClosingTheWindowTakesTheInterruptPath)
+// Closing the window is the normal way out, as the Exit command: the shutdown path at
+// once, status 0, nothing on the output and no log left. A second close while the
+// first waits (here the about box waits for a held button to be let go, looking at no
+// keys) and a script that is used up take the interrupt path, as Ctrl+C does.
+TEST_F(LoopRun, ClosingTheWindowEndsAsExitDoes)
 {
     Gif("a.gif", TestGif());
     RunOptions options;
     options.configLines = {"ems = no"};
-    RunResult r = Run({"a.gif"}, "wait 300\nkey k\nwait 300\nclose\nwait 5000\n", options);
-    EXPECT_EQ(r.status, 0) << TraceText(r);
-    EXPECT_NE(r.out.find("Interrupted!"), std::string::npos) << TraceText(r);
-    EXPECT_LT(r.traceTimes.back(), 5000) << TraceText(r);
-    for (const std::string &name : ListDir(dir))
-        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    const struct { const char *script; bool interrupted; long before; } cases[] = {
+        {"wait 300\nkey k\nwait 300\nclose\nwait 5000\n", false, 700},
+        {"wait 300\nkey k\nwait 300\nkey a\nwait 1000\ndown\nwait 300\nclose\nwait 100\n"
+         "close\nwait 1000\nup\nwait 5000\n", true, 2100},
+        {"wait 300\nkey k\nwait 300\n", true, 700},
+    };
+    for (const auto &c : cases) {
+        RunResult r = Run({"a.gif"}, c.script, options);
+        EXPECT_EQ(r.status, 0) << TraceText(r);
+        EXPECT_EQ(r.out, c.interrupted ? "Interrupted!\n" : "") << c.script << TraceText(r);
+        EXPECT_EQ(FileExists(dir + "/lumorama.log"), c.interrupted) << c.script;
+        ASSERT_FALSE(r.traceTimes.empty());
+        EXPECT_LT(r.traceTimes.back(), c.before) << c.script << TraceText(r);
+        EXPECT_EQ(r.trace.back(), "exit 0") << c.script << TraceText(r);
+        for (const std::string &name : ListDir(dir))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+        std::remove((dir + "/lumorama.log").c_str());
+    }
 }
 
 }  // namespace

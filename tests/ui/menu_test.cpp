@@ -1,4 +1,8 @@
 // The panel layout, the two lookups and the drawing of the panel and its buttons.
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
 #include "support/module_test.h"
 
 using UiTest = ModuleTest;
@@ -21,20 +25,91 @@ TEST_F(UiTest, LayoutAt640x480)
     EXPECT_EQ(menuTable[45].right, 635);
 }
 
-TEST_F(UiTest, LayoutAt320x200UsesTheNarrowSpacing)
+// At 200 rows the pixel font's sizes make the panel: buttons of a row above the
+// capitals, five rows of capitals and the descenders' row, one row apart; the widest
+// label (32 columns) with a blank column either side; the panel as wide as two of them
+// with its margins, ending at the screen's last column.
+TEST_F(UiTest, LayoutAt320x200IsMadeFromTheTextSizes)
 {
     OpenScreen(0);
-    EXPECT_EQ(panelLeft, 262);
-    EXPECT_EQ(panelWidth, 57);
-    // 96 percent of 200 is 192: gap 11, row height 192 / 24 - 4 = 4.
-    EXPECT_EQ(menuTable[0].top, 13);
-    EXPECT_EQ(menuTable[0].bottom, 18);     // height plus 1
-    EXPECT_EQ(menuTable[2].top, 21);        // rows 8 apart
-    EXPECT_EQ(menuTable[0].left, 266);
-    EXPECT_EQ(menuTable[0].right, 288);
-    EXPECT_EQ(menuTable[1].left, 293);
-    EXPECT_EQ(menuTable[1].right, 315);
-    EXPECT_EQ(panelHeight, 13 + 23 * 8 + 7 - 2);
+    EXPECT_EQ(textheight("H"), 5);
+    EXPECT_EQ(WidestLabel(), 32);
+    EXPECT_EQ(panelLeft, 248);
+    EXPECT_EQ(panelWidth, 71);
+    EXPECT_EQ(panelTop, 0);
+    EXPECT_EQ(menuTable[0].top, 8);         // under the title's rows 2 .. 6
+    EXPECT_EQ(menuTable[0].bottom, 14);
+    EXPECT_EQ(menuTable[2].top, 16);        // rows 8 apart
+    EXPECT_EQ(menuTable[0].left, 250);
+    EXPECT_EQ(menuTable[0].right, 282);
+    EXPECT_EQ(menuTable[1].left, 285);
+    EXPECT_EQ(menuTable[1].right, 317);
+    EXPECT_EQ(menuTable[45].bottom, 8 + 22 * 8 + 6);
+    EXPECT_EQ(panelTop + panelHeight, 199); // the message line's seven rows, then the frame
+    EXPECT_EQ(LargestViewWidth(), 242);     // the view's frame ends before the panel
+}
+
+// Drawn at 320 x 200: every label is at least five rows tall and lies inside its own
+// button, with a blank row and column around its ink; the title and a message lie
+// inside the panel, and no two of these texts overlap.
+TEST_F(UiTest, At320x200EveryTextOfThePanelIsLegibleAndApart)
+{
+    OpenScreen(0);
+    brightestColour = 7;
+    darkestColour = 8;
+    struct Box {
+        int left, top, right, bottom;
+    };
+    // The ink of colour c inside the rectangle, or an empty box.
+    auto ink = [](Box r, int c) {
+        Box b = {9999, 9999, -1, -1};
+        for (int y = r.top; y <= r.bottom; y++)
+            for (int x = r.left; x <= r.right; x++)
+                if (int(getpixel(x, y)) == c)
+                    b = {std::min(b.left, x), std::min(b.top, y), std::max(b.right, x),
+                         std::max(b.bottom, y)};
+        return b;
+    };
+    cleardevice();
+    DrawPanel();
+    ShowMessage("Zoom at 0.5");
+    std::vector<Box> texts;
+    for (const MenuItem &item : menuTable) {
+        Box inside = {item.left, item.top, item.right, item.bottom};
+        Box b = ink(inside, darkestColour);
+        SCOPED_TRACE(item.label);
+        ASSERT_GE(b.right, 0);
+        EXPECT_GE(b.left, item.left + 1);
+        EXPECT_LE(b.right, item.right - 1);
+        EXPECT_GE(b.top, item.top + 1);
+        EXPECT_LE(b.bottom, item.bottom);
+        // The capitals' rows: a label of capitals or digits, or with an ascender, spans
+        // five rows at least.
+        bool tall = false;
+        for (const char *c = item.label; *c; c++)
+            tall = tall || std::isupper(static_cast<unsigned char>(*c)) ||
+                   std::isdigit(static_cast<unsigned char>(*c));
+        if (tall) {
+            EXPECT_GE(b.bottom - b.top + 1, 5);
+        }
+        texts.push_back(b);
+    }
+    int lastButton = menuTable[MENU_ITEMS - 1].bottom;
+    Box title = ink({panelLeft + 1, panelTop + 1, panelLeft + panelWidth - 1, menuTable[0].top - 1},
+                    brightestColour);
+    Box message = ink({panelLeft + 1, lastButton + 1, panelLeft + panelWidth - 1,
+                       panelTop + panelHeight - 1}, brightestColour);
+    EXPECT_EQ(title.bottom - title.top + 1, 5) << "Lumorama";
+    EXPECT_GE(message.bottom - message.top + 1, 5) << "the message";
+    EXPECT_GT(message.top, lastButton) << "the message stands under the buttons";
+    texts.push_back(title);
+    texts.push_back(message);
+    for (size_t i = 0; i < texts.size(); i++)
+        for (size_t j = i + 1; j < texts.size(); j++) {
+            const Box &a = texts[i], &b = texts[j];
+            bool apart = a.right < b.left || b.right < a.left || a.bottom < b.top || b.bottom < a.top;
+            EXPECT_TRUE(apart) << i << " and " << j;
+        }
 }
 
 TEST_F(UiTest, ButtonAtWantsAPointStrictlyInside)

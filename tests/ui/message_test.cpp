@@ -1,4 +1,6 @@
 // The message line, the dialog box and its line editor, the name test and the beeps.
+#include <algorithm>
+
 #include "support/module_test.h"
 
 using UiTest = ModuleTest;
@@ -82,6 +84,63 @@ TEST_F(UiTest, EachMessageClearsAllThatTheOneBeforeDrew)
         int bottom = panelTop + panelHeight;
         EXPECT_EQ(Differences(panel, fresh, bottom, screenHeight - 1), 0) << "mode " << mode;
     }
+}
+
+// A text wider than the line is written in a smaller size, or cut after whole
+// characters with "..": its ink never meets the strip's edges, where the clip would cut
+// a letter in two, nor the frame. The interface size is in force again afterwards.
+TEST_F(UiTest, AWideMessageStaysWholeInsideTheLine)
+{
+    const struct { const char *text; bool cut[5]; } cases[] = {
+        {"Core avail 23717160K", {true, false, false, false, false}},
+        {"Core avail 123456789012345678K", {true, true, true, false, false}},
+        {"image 2", {false, false, false, false, false}},
+    };
+    for (int mode = 0; mode < 5; mode++)
+        for (const auto &c : cases) {
+            OpenScreen(mode);
+            brightestColour = 7;
+            darkestColour = 8;
+            cleardevice();
+            int width = textwidth("Open");
+            ShowMessage(c.text);
+            EXPECT_EQ(textwidth("Open"), width) << "the interface size again";
+            int left = panelLeft + panelWidth, right = -1, top = screenHeight, bottom = -1;
+            int lastButton = menuTable[MENU_ITEMS - 1].bottom;
+            for (int y = lastButton + 1; y < screenHeight; y++)
+                for (int x = 0; x < screenWidth; x++)
+                    if (getpixel(x, y) == 7) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+            SCOPED_TRACE(std::string("mode ") + std::to_string(mode) + ": " + c.text);
+            ASSERT_GE(right, 0);
+            EXPECT_GT(left, panelLeft + (mode == 0 ? 2 : 4));
+            EXPECT_LT(right, panelLeft + panelWidth - (mode == 0 ? 2 : 4));
+            EXPECT_LT(bottom, panelTop + panelHeight);
+            // A cut text ends in two dots: its last two runs of inked columns are narrow
+            // and low, in the lower half of the text.
+            std::vector<int> runs;                  // the highest ink row of each run
+            bool inRun = false;
+            for (int x = left; x <= right; x++) {
+                int high = -1;
+                for (int y = top; y <= bottom && high < 0; y++)
+                    if (getpixel(x, y) == 7)
+                        high = y;
+                if (high >= 0 && !inRun)
+                    runs.push_back(high);
+                else if (high >= 0)
+                    runs.back() = std::min(runs.back(), high);
+                inRun = high >= 0;
+            }
+            ASSERT_GE(runs.size(), 2u);
+            bool dots = true;
+            for (size_t k = runs.size() - 2; k < runs.size(); k++)
+                dots = dots && runs[k] > top + (bottom - top) / 2;
+            EXPECT_EQ(dots, c.cut[mode]);
+        }
 }
 
 TEST_F(UiTest, BeepsTraceAndTakeTheirTime)

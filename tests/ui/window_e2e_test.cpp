@@ -16,39 +16,22 @@
 
 namespace {
 
-// Moves the host pointer by (dx, dy), steps times, paced so that no motion is lost.
-void MovePointer(int steps, int dx, int dy)
+// The program's pointer is where the host pointer is: onto "Exit" at (607, 384) of the
+// 640 x 480 screen shown at scale from (left, top) of the window, and a click.
+void ClickOnExit(const std::string &id, int scale, int left, int top)
 {
-    std::string command = "xdotool";
-    for (int i = 0; i < steps; i++)
-        command += " mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy) +
-                   " sleep 0.02";
-    Capture(command);
+    int x = left + 607 * scale + scale / 2, y = top + 384 * scale + scale / 2;
+    Capture("xdotool mousemove --window " + id + " " + std::to_string(x) + " " +
+            std::to_string(y) + " sleep 0.3 mousedown 1 sleep 0.15 mouseup 1");
 }
 
-// The host pointer is captured: its motion moves the program's pointer, 0.853 and 0.48
-// pixels a count (at 640 x 480), whatever the window's size. Against the top left
-// first, then onto "Exit" at (607, 384), and a click.
-void ClickOnExit()
-{
-    MovePointer(40, -40, -40);
-    MovePointer(17, 40, 40);
-    MovePointer(1, 32, 40);
-    MovePointer(2, 0, 40);
-    MovePointer(1, 0, 1);
-    usleep(300 * 1000);
-    Capture("xdotool mousedown 1");
-    usleep(150 * 1000);
-    Capture("xdotool mouseup 1");
-}
-
-// The click on "Exit", again when the viewer has not ended: on a loaded machine the
-// host pointer may lag behind its warps and lose motion at an edge, and each try
-// starts from the top left corner again.
-void ClickOnExitUntilItEnds(const ViewerProcess &viewer)
+// The click on "Exit", again when the viewer has not ended: a loaded machine may be
+// slow to take the first.
+void ClickOnExitUntilItEnds(const ViewerProcess &viewer, const std::string &id, int scale,
+                            int left = 0, int top = 0)
 {
     for (int attempt = 0; attempt < 3; attempt++) {
-        ClickOnExit();
+        ClickOnExit(id, scale, left, top);
         if (WaitForTraceLine(viewer, "exit ", 8000))
             return;
     }
@@ -147,9 +130,7 @@ protected:
     {
         RunOptions options;
         options.driverLines = {"backend = window"};
-        // Relative motion by warping: the server's pointer never stops at an edge.
-        options.env = {{"DISPLAY", x.display}, {"SDL_AUDIODRIVER", "dummy"},
-                       {"SDL_MOUSE_RELATIVE_MODE_WARP", "1"}};
+        options.env = {{"DISPLAY", x.display}, {"SDL_AUDIODRIVER", "dummy"}};
         return StartViewer(dir, {"-q", SampleGif("hat.gif")}, "", options);
     }
 
@@ -214,7 +195,7 @@ TEST_F(WindowRun, KeysWorkAndAClickOnExitEndsTheProgram)
     EXPECT_GT(screen.Sum(left + 2 * 60, top + 2 * 80), 0) << "the picture";
     EXPECT_EQ(screen.Sum(left + 2 * 400, top + 2 * 300), 0) << "beside the picture";
 
-    ClickOnExitUntilItEnds(viewer);
+    ClickOnExitUntilItEnds(viewer, id, 2);
     RunResult r = FinishViewer(viewer, 30000);
     EXPECT_EQ(r.status, 0) << TraceText(r);
     EXPECT_GE(TraceFind(r, "exit 0"), 0) << TraceText(r);
@@ -230,6 +211,9 @@ TEST_F(WindowRun, ResizedWindowShowsThePictureWholeCentredAndThePointerWorks)
     ASSERT_TRUE(StartShown(viewer));
     std::string id = Window();
     ASSERT_FALSE(id.empty());
+    // The host pointer out of the way: the cross stays at the edge it left by, whatever
+    // the window's size.
+    Capture("xdotool mousemove 1599 1199");
     // The reference: the window at scale 2 once the panel shows and the picture has
     // stopped changing between two shots.
     int left2 = 0, top2 = 0;
@@ -259,9 +243,7 @@ TEST_F(WindowRun, ResizedWindowShowsThePictureWholeCentredAndThePointerWorks)
         });
         EXPECT_EQ(wrong, 0) << size.width << " x " << size.height;
     }
-    // The relative motion is taken in the large window, where the host pointer, warped
-    // back to its centre, never meets an edge however slowly the program runs.
-    ClickOnExitUntilItEnds(viewer);
+    ClickOnExitUntilItEnds(viewer, id, 2, (1400 - 1280) / 2, (1100 - 960) / 2);
     RunResult r = FinishViewer(viewer, 30000);
     EXPECT_EQ(r.status, 0) << TraceText(r);
     EXPECT_GE(TraceFind(r, "exit 0"), 0) << TraceText(r);

@@ -87,7 +87,8 @@ struct ViewTest : ScreenTest {
     }
 
     // A record built by hand in the row store: pixel(x, y) is the stored register.
-    ImageRecord *StoreImage(int width, int height, std::function<int(int, int)> pixel)
+    ImageRecord *StoreImage(int width, int height, std::function<int(int, int)> pixel,
+                            int kind = STORE_MEMORY)
     {
         auto *record = static_cast<ImageRecord *>(std::calloc(1, sizeof(ImageRecord)));
         record->colourMap = static_cast<ColourMap *>(std::calloc(1, sizeof(ColourMap)));
@@ -105,8 +106,9 @@ struct ViewTest : ScreenTest {
             for (int r = 0; r < rows; r++)
                 for (int x = 0; x < width; x++)
                     block[r * width + x] = uint8_t(pixel(x, first + r));
-            int handle = AllocBuf(unsigned(rows * width), STORE_MEMORY);
+            int handle = AllocBuf(unsigned(rows * width), kind);
             EXPECT_GT(handle, 0);
+            EXPECT_EQ(BufferPlaceOf(handle), kind);
             EXPECT_EQ(WriteBuf(handle, block.data(), 0, unsigned(rows * width)), rows * width);
             record->blocks[record->blockCount++] = int16_t(handle);
         }

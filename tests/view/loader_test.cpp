@@ -481,4 +481,101 @@ TEST_F(LoaderTest, UncompressedPixelsAreTheFileNumbers)
             ASSERT_EQ(block[y * 16 + x], (x + y) % 16);
 }
 
+// A GIF whose global table has the two colours white and black but whose picture is
+// coded with 8-bit codes, so that its pixels run over all of 0 .. 255: codes written
+// as they are, 9 bits each, with a clear code every 200 so that the width stays.
+std::string WideCodedGif(int width, int height, const std::function<int(int, int)> &pixel)
+{
+    std::string b = "GIF89a";
+    auto word = [&](int v) { b += char(v & 255); b += char(v >> 8); };
+    word(width);
+    word(height);
+    b += std::string("\x80\0\0", 3);
+    b += std::string("\xff\xff\xff\0\0\0", 6);
+    b += ',';
+    word(0);
+    word(0);
+    word(width);
+    word(height);
+    b += '\0';
+    b += '\x08';                           // the code size
+    std::string data;
+    uint32_t bits = 0;
+    int held = 0;
+    auto code = [&](int c) {
+        bits |= uint32_t(c) << held;
+        for (held += 9; held >= 8; held -= 8, bits >>= 8)
+            data += char(bits & 255);
+    };
+    int sinceClear = 200;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            if (sinceClear++ == 200) {
+                code(256);
+                sinceClear = 1;
+            }
+            code(pixel(x, y));
+        }
+    code(257);
+    if (held > 0)
+        data += char(bits & 255);
+    for (size_t at = 0; at < data.size(); at += 255) {
+        std::string part = data.substr(at, 255);
+        b += char(part.size());
+        b += part;
+    }
+    b += '\0';
+    b += ';';
+    return b;
+}
+
+// Every pixel is stored as the register of its colour: as it is when the table stays in
+// place whole, moved and merged when the table is compressed, and black (register 0 of
+// a compressed table, else the image's darkest colour) for a value past the table.
+// Pictures of odd sizes, in two blocks, so that the mapping has ends to take care of.
+TEST_F(LoaderTest, EveryPixelIsStoredAsTheRegisterOfItsColour)
+{
+    auto pixel = [](int x, int y) { return (x * 7 + y * 13) % 256; };
+    std::vector<uint8_t> repeats;           // entries 240 .. 255 are those of 0 .. 15
+    for (int i = 0; i < 256; i++)
+        for (int c = 0; c < 3; c++)
+            repeats.push_back(uint8_t(i % 240 * (c + 1)));
+    struct Case {
+        const char *what;
+        std::string file;
+        bool compress;
+        std::function<int(int)> stored;     // for the file's pixel value
+    } cases[] = {
+        {"256 distinct colours", "", true, [](int p) { return p; }},
+        {"256 colours, 16 repeated", "repeats", true, [](int p) { return p % 240 + 16; }},
+        {"2 colours, compressed", "wide", true, [](int p) { return p < 2 ? 254 + p : 0; }},
+        {"2 colours in place", "wide", false, [](int p) { return p < 2 ? p : 1; }},
+    };
+    for (const Case &c : cases) {
+        settings.compressColourTable = c.compress;
+        std::string path = Path("stored.gif");
+        if (c.file == "wide") {
+            WriteFile(path, WideCodedGif(37, 1000, pixel));
+        } else {
+            TestGif gif = Pattern(37, 1000);
+            gif.pixel = pixel;
+            if (c.file == "repeats")
+                gif.colours = repeats;
+            ASSERT_TRUE(WriteTestGif(path, gif));
+        }
+        ImageRecord *r = Load(path);
+        ASSERT_NE(r, nullptr) << c.what;
+        ASSERT_EQ(r->blockCount, 2) << c.what;
+        std::vector<uint8_t> block(BLOCK_CAPACITY);
+        for (int k = 0, y = 0; k < r->blockCount; k++) {
+            int rows = RowsInBlock(37, 1000, k);
+            ASSERT_EQ(ReadBuf(r->blocks[k], block.data(), 0, unsigned(rows * 37)), rows * 37);
+            for (int i = 0; i < rows * 37; i++)
+                ASSERT_EQ(block[i], c.stored(pixel(i % 37, y + i / 37)))
+                    << c.what << ": pixel " << i % 37 << "," << y + i / 37;
+            y += rows;
+        }
+    }
+}
+
 } // namespace

@@ -1,8 +1,13 @@
 #include "view/harness.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
+#include "startup/video.h"
+#include "store/emsaccess.h"
 #include "ui/input.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -11,15 +16,20 @@ struct LayoutCase {
     int titleHeight, largestWidth, viewTop;
 };
 
+// With the panel laid out beside it: at 320 x 200 the panel, made wide enough for its
+// labels, starts at 248, and the view ends two columns before it (242, not 256).
 TEST_F(ScreenTest, LayoutAtEveryScreenSize)
 {
     const LayoutCase cases[] = {
-        {0, 7, 256, 10}, {1, 14, 512, 17}, {2, 16, 512, 19}, {3, 21, 640, 24}, {4, 26, 819, 29},
+        {0, 7, 242, 10}, {1, 14, 512, 17}, {2, 16, 512, 19}, {3, 21, 640, 24}, {4, 26, 819, 29},
     };
     ImageRecord record{};
     record.colours = 2;
     for (const LayoutCase &c : cases) {
         OpenScreen(c.mode);
+        textCharSize = uint8_t(screenWidth * 4 / 640);
+        SetInterfaceTextStyle();
+        LayoutPanel();
         EXPECT_EQ(TitleHeight(), c.titleHeight) << "mode " << c.mode;
         EXPECT_EQ(LargestViewWidth(), c.largestWidth) << "mode " << c.mode;
         EXPECT_EQ(DrawViewFrame(2000, 2000, "x.gif", &record), 0);
@@ -91,6 +101,87 @@ TEST_F(ScreenTest, SmallPictureFrameAndCutTitle)
     cleardevice();
     DrawViewFrame(600, 50, name, &record);
     EXPECT_GT(TitlePixelsBeyond(12 + 100), 0);  // the same title uncut
+}
+
+// A title is cut to whole characters that end inside the title bar, whatever the
+// picture's width and the screen: nothing of it lies on or beyond the frame's right
+// line, above or below the bar, and a title that fits is written whole.
+TEST_F(ScreenTest, TitlesStayInsideTheirFrameAtEveryResolution)
+{
+    ImageRecord record{};
+    record.colours = 2;
+    record.paletteBase = 250;
+    const char *name = "libxslt-logo-90x34.gif";
+    for (int mode = 0; mode < 5; mode++)
+        for (int width : {1, 8, 15, 30, 90, 160}) {
+            OpenScreen(mode);
+            textCharSize = uint8_t(screenWidth * 4 / 640);
+            SetInterfaceTextStyle();
+            cleardevice();
+            DrawViewFrame(width, 34, name, &record);
+            // The frame's lines are half pixels either side of their rectangles.
+            int half = screenWidth > 320 ? 1 : 0;
+            int right = 2 + width + 1, bar = 2 + TitleHeight(), bottom = bar + 34 + 1;
+            int outside = 0, inside = 0;
+            for (int y = 0; y < screenHeight; y++)
+                for (int x = 0; x < screenWidth; x++) {
+                    if (ScreenAt(x, y) != brightestColour)
+                        continue;
+                    bool line = x <= right + half && y <= bottom + half &&
+                                (x <= 2 + half || x >= right - half || y <= 2 + half ||
+                                 y >= bottom - half || (y >= bar - half && y <= bar + half));
+                    bool title = x > 2 + half && x < right - half && y > 2 + half && y < bar - half;
+                    outside += !line && !title;
+                    inside += title;
+                }
+            SCOPED_TRACE("mode " + std::to_string(mode) + ", width " + std::to_string(width));
+            EXPECT_EQ(outside, 0);
+            if (width >= 160) {
+                EXPECT_GT(inside, 0) << "the title is written";
+            }
+            if (width <= 8) {
+                EXPECT_EQ(inside, 0) << "no character fits";
+            }
+        }
+    closegraph();
+}
+
+// The colour strip: columns of stripe width (for the view's width) in each colour from
+// the palette base on, from x = 3 to the end of the view, over rows 3 .. 1 + title
+// height, between the edges of the title bar. Where the title covers it, its pixels are
+// the brightest colour.
+TEST_F(ScreenTest, ColourStripFillsTheTitleBarColumnByColumn)
+{
+    struct Case {
+        int mode, w, colours, base;
+    } cases[] = {
+        {0, 100, 4, 252}, {2, 640, 256, 0}, {2, 40, 200, 56}, {4, 3000, 16, 240},
+        {4, 300, 1, 255}, {4, 1, 2, 254},
+    };
+    for (const Case &c : cases) {
+        OpenScreen(c.mode);
+        cleardevice();
+        brightestColour = 7;
+        ImageRecord record{};
+        record.colours = uint16_t(c.colours);
+        record.paletteBase = uint8_t(c.base);
+        DrawViewFrame(c.w, 50, "s.gif", &record);
+        int stripe = int(double(viewWidth - 2) / c.colours + 1);
+        int columns = std::min<int>(viewWidth, c.colours * stripe);
+        int drawn = 0;
+        for (int x = 3; x < 3 + viewWidth; x++) {
+            int colour = x - 3 < columns ? c.base + (x - 3) / stripe : 0;
+            EXPECT_EQ(ScreenAt(x, 2), 7) << "mode " << c.mode << " x " << x;
+            EXPECT_EQ(ScreenAt(x, 2 + TitleHeight()), 7) << "mode " << c.mode << " x " << x;
+            for (int y = 3; y <= 1 + TitleHeight(); y++) {
+                int at = ScreenAt(x, y);
+                drawn += at == colour && colour != 7;
+                ASSERT_TRUE(at == colour || at == 7)
+                    << "mode " << c.mode << " w " << c.w << " at " << x << "," << y << ": " << at;
+            }
+        }
+        EXPECT_EQ(drawn > 0, columns > 0) << "mode " << c.mode << " w " << c.w;
+    }
 }
 
 TEST_F(ScreenTest, FullScreenHasNoFrame)
@@ -202,6 +293,56 @@ TEST_F(DrawTest, UnreadableBlockFailsWithReadFail)
     EXPECT_FALSE(pictureChanged);
     EXPECT_EQ(RowShown(50), 50);            // the part drawn so far stays
     record->blocks[1] = 0;
+}
+
+struct ViewCase {
+    float zoom;
+    int dx, dy;
+};
+
+// Every scroll position shows the picture's own pixels, with its blocks in memory, in
+// expanded memory or in the buffer file alike: the blocks scrolled past are not read,
+// and at magnification 1 only the view's columns of the rows shown. (The view's last
+// row is drawn only by a block that reaches over it.)
+TEST_F(DrawTest, EveryStoreShowsThePictureAtEveryScrollPosition)
+{
+    CloseBuf();
+    ResetEmsAccess();
+    ResetEmm(4096);
+    settings.bufferDirectory = dir;
+    ASSERT_EQ(InitBuf(STORE_EMS), 0);
+    OpenScreen(4);
+    auto pixel = [](int x, int y) { return (x * 3 + y * 5) % 251; };
+    const int width = 1500, height = 1200;  // blocks of 21 rows
+    const ViewCase cases[] = {
+        {1, 0, 0}, {1, 0, 1}, {1, 0, 21}, {1, 0, 22}, {1, 0, 23}, {1, 37, 400},
+        {1, 5000, 5000}, {2, 0, 0}, {2, 99, 301}, {0.5f, 0, 0}, {0.5f, 0, 200},
+    };
+    std::vector<std::vector<uint8_t>> shown;    // by the blocks in memory
+    for (int kind : {STORE_MEMORY, STORE_EMS, STORE_FILE}) {
+        record = StoreImage(width, height, pixel, kind);
+        for (size_t i = 0; i < std::size(cases); i++) {
+            const ViewCase &c = cases[i];
+            ResetScroll();
+            zoomFactor = c.zoom;
+            cleardevice();
+            ASSERT_EQ(DrawView(record, c.dx, c.dy), 0);
+            const uint8_t *screen = GraphicsPixels();
+            std::vector<uint8_t> all(screen, screen + 1024 * 768);
+            if (kind == STORE_MEMORY)
+                shown.push_back(all);
+            else
+                ASSERT_TRUE(all == shown[i]) << "store " << kind << ", case " << i;
+            int f = int(c.zoom), first = std::max(scrollY - 1, 0);
+            for (int sy = 0; f >= 1 && sy < viewLastRow; sy++)
+                for (int sx = 0; sx < viewWidth; sx++)
+                    ASSERT_EQ(ScreenAt(viewLeft + sx, viewTop + sy),
+                              pixel(std::min(scrollX + sx / f, width - 1), first + sy / f))
+                        << "case " << i << " at " << sx << "," << sy;
+        }
+        ReleaseImage(record);
+        record = nullptr;
+    }
 }
 
 TEST_F(DrawTest, NoRecordDrawsNothing)

@@ -7,9 +7,9 @@
 #include <string>
 
 // --- Expanded memory ---
-// The manager: functions 40h to 46h with the manager's status codes, a pool of 16 KB
-// logical pages and a 64 KB page frame of four physical pages in which mapped pages
-// really appear.
+// The manager: functions 40h to 46h and a map for reading only (5Fh) with the manager's
+// status codes, a pool of 16 KB logical pages and a 64 KB page frame of four physical
+// pages in which mapped pages really appear.
 
 // The function numbers, passed in AH.
 enum EmmFunction : uint8_t {
@@ -20,6 +20,9 @@ enum EmmFunction : uint8_t {
     EMM_MAP_PAGE = 0x44,                    // physical page in AL, logical in BX, handle DX
     EMM_DEALLOCATE_PAGES = 0x45,            // handle in DX
     EMM_GET_VERSION = 0x46,                 // BCD in AL
+    // This manager's own: as 44h, for a caller that only reads through the physical
+    // page until it maps it again; the page is not copied back when mapped out.
+    EMM_MAP_PAGE_TO_READ = 0x5F,
 };
 
 // The manager's status codes, returned in AH.
@@ -97,6 +100,27 @@ bool MouseReadMotion(int *dx, int *dy);
 typedef void (*PointerCountsFunction)(int x, int y, int *dx, int *dy);
 void PlatformSetPointerCounts(PointerCountsFunction function);
 void ResetMouse();
+
+// --- Mouse wheel ---
+// Notches turned and not read yet, with the modifier held while they were turned: dx to
+// the right, dy towards the user. Notches of another modifier queue behind them.
+enum WheelModifier { WHEEL_PLAIN = 0, WHEEL_SHIFT = 1, WHEEL_CTRL = 2 };
+void MouseAddWheel(int dx, int dy, int modifier = WHEEL_PLAIN);
+// The oldest run of notches of one modifier; false when none is waiting.
+bool MouseReadWheel(int *dx, int *dy, int *modifier);
+// Whether notches came in since the last call (the driver's test before it sleeps).
+bool MouseTakeWheelArrival();
+
+// --- Dropped files ---
+// The paths of files dropped on the window, oldest first. The queue holds
+// DROP_QUEUE paths; more dropped at once are forgotten.
+constexpr int DROP_QUEUE = 256;
+void QueueDroppedFile(const std::string &path);
+bool DroppedFilesWaiting();
+bool TakeDroppedFile(std::string *path);
+// Whether paths came in since the last call (the driver's test before it sleeps).
+bool TakeDropArrival();
+void ResetDroppedFiles();
 
 // Direct input, for tests.
 void PlatformQueueKey(uint8_t character, uint8_t scanCode);

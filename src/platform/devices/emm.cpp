@@ -4,6 +4,13 @@
 // a physical page copies the page in, after writing back the page that was there.
 // Mapping the page a physical page already shows copies nothing, so a caller that maps
 // the same run again and again pays only for its own copy.
+//
+// What a caller writes through the frame cannot be seen, so every page mapped with
+// function 44h counts as written and goes back when it is mapped out. A caller that
+// only reads maps with this manager's own function 5Fh instead: it promises to write
+// nothing through that physical page until it maps it again, and the page is not
+// copied back, which saves a reader a third of its copying. A page mapped for writing
+// stays marked written until it has gone back, whatever maps it again in between.
 #include "platform/devices/devices.h"
 
 #include <cstdlib>
@@ -23,6 +30,7 @@ struct EmmHandle {
 struct EmmSlot {
     int handle;                             // 0: nothing mapped
     uint16_t page;
+    bool written;                           // mapped for writing since it was copied in
 };
 
 struct EmmState {
@@ -68,23 +76,26 @@ uint8_t *EmmPageFrame()
     return EmmInstalled() ? frame : nullptr;
 }
 
+// Takes the page out of the physical page, copying it back when it may have been written.
 static void WriteBack(int physical)
 {
     EmmSlot &slot = emm.slots[physical];
-    if (!slot.handle)
-        return;
-    std::memcpy(emm.handles[slot.handle].pages[slot.page], frame + physical * EMM_PAGE_BYTES,
-                EMM_PAGE_BYTES);
+    if (slot.handle && slot.written)
+        std::memcpy(emm.handles[slot.handle].pages[slot.page], frame + physical * EMM_PAGE_BYTES,
+                    EMM_PAGE_BYTES);
     slot.handle = 0;
+    slot.written = false;
 }
 
 // A logical page shows in one physical page at a time: mapping it into a second one
 // takes it out of the first, so no two copies of it can drift apart.
-static uint8_t MapPage(int physical, int handle, uint16_t page)
+static uint8_t MapPage(int physical, int handle, uint16_t page, bool forWriting)
 {
     EmmSlot &slot = emm.slots[physical];
-    if (slot.handle == handle && slot.page == page)
+    if (slot.handle == handle && slot.page == page) {
+        slot.written = slot.written || forWriting;
         return EMM_OK;
+    }
     uint8_t *&store = emm.handles[handle].pages[page];
     if (!store) {
         store = static_cast<uint8_t *>(std::calloc(1, EMM_PAGE_BYTES));
@@ -99,6 +110,7 @@ static uint8_t MapPage(int physical, int handle, uint16_t page)
     std::memcpy(frame + physical * EMM_PAGE_BYTES, store, EMM_PAGE_BYTES);
     slot.handle = handle;
     slot.page = page;
+    slot.written = forWriting;
     return EMM_OK;
 }
 
@@ -130,7 +142,7 @@ static uint8_t Allocate(EmmRegisters &regs)
     return EMM_OK;
 }
 
-static uint8_t Map(EmmRegisters &regs)
+static uint8_t Map(EmmRegisters &regs, bool forWriting)
 {
     int physical = regs.ax & 0xFF;
     if (!ValidHandle(regs.dx))
@@ -143,7 +155,7 @@ static uint8_t Map(EmmRegisters &regs)
     }
     if (regs.bx >= emm.handles[regs.dx].pageCount)
         return EMM_LOGICAL_RANGE;
-    return MapPage(physical, regs.dx, regs.bx);
+    return MapPage(physical, regs.dx, regs.bx, forWriting);
 }
 
 static void ReleaseHandle(int handle)
@@ -151,7 +163,7 @@ static void ReleaseHandle(int handle)
     EmmHandle &h = emm.handles[handle];
     for (EmmSlot &slot : emm.slots)
         if (slot.handle == handle)
-            slot.handle = 0;                // its data goes with the handle
+            slot = EmmSlot{};               // its data goes with the handle
     for (int i = 0; i < h.pageCount; i++)
         if (h.pages[i]) {
             std::free(h.pages[i]);
@@ -193,7 +205,10 @@ void EmmCall(EmmRegisters &regs)
         code = Allocate(regs);
         break;
     case EMM_MAP_PAGE:
-        code = Map(regs);
+        code = Map(regs, true);
+        break;
+    case EMM_MAP_PAGE_TO_READ:
+        code = Map(regs, false);
         break;
     case EMM_DEALLOCATE_PAGES:
         code = Deallocate(regs);

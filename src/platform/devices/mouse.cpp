@@ -5,6 +5,12 @@
 
 #include "platform/devices/devices.h"
 
+// A run of wheel notches turned with one modifier held.
+struct WheelRun {
+    int dx = 0, dy = 0, modifier = WHEEL_PLAIN;
+};
+enum { WHEEL_RUNS = 8 };
+
 struct MouseState {
     int countX = 0, countY = 0;         // motion not read yet
     int buttons = 0;
@@ -13,6 +19,9 @@ struct MouseState {
     bool targetPending = false;
     int targetX = 0, targetY = 0;
     int pixelX = 0, pixelY = 0;         // the pointer when counts are pixels
+    WheelRun wheel[WHEEL_RUNS];         // oldest first
+    int wheelRuns = 0;
+    bool wheelArrived = false;
 };
 
 static MouseState mouse;
@@ -99,6 +108,49 @@ bool MouseReadMotion(int *dx, int *dy)
     mouse.pixelY = AddCounts(mouse.pixelY, mouse.countY);
     mouse.countX = mouse.countY = 0;
     return *dx != 0 || *dy != 0;
+}
+
+// Notches of the modifier of the newest run join it; when the queue of runs is full,
+// notches of another modifier are forgotten, as keys beyond a full type-ahead buffer.
+void MouseAddWheel(int dx, int dy, int modifier)
+{
+    if (dx == 0 && dy == 0)
+        return;
+    if (modifier != WHEEL_SHIFT && modifier != WHEEL_CTRL)
+        modifier = WHEEL_PLAIN;
+    WheelRun *last = mouse.wheelRuns ? &mouse.wheel[mouse.wheelRuns - 1] : nullptr;
+    if (!last || last->modifier != modifier) {
+        if (mouse.wheelRuns == WHEEL_RUNS)
+            return;
+        last = &mouse.wheel[mouse.wheelRuns++];
+        *last = WheelRun();
+        last->modifier = modifier;
+    }
+    last->dx = AddCounts(last->dx, dx);
+    last->dy = AddCounts(last->dy, dy);
+    mouse.wheelArrived = true;
+}
+
+bool MouseReadWheel(int *dx, int *dy, int *modifier)
+{
+    *dx = *dy = 0;
+    *modifier = WHEEL_PLAIN;
+    if (mouse.wheelRuns == 0)
+        return false;
+    *dx = mouse.wheel[0].dx;
+    *dy = mouse.wheel[0].dy;
+    *modifier = mouse.wheel[0].modifier;
+    for (int i = 1; i < mouse.wheelRuns; i++)
+        mouse.wheel[i - 1] = mouse.wheel[i];
+    mouse.wheelRuns--;
+    return true;
+}
+
+bool MouseTakeWheelArrival()
+{
+    bool arrived = mouse.wheelArrived;
+    mouse.wheelArrived = false;
+    return arrived;
 }
 
 void PlatformQueueMouse(int dx, int dy, int buttons)

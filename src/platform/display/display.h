@@ -13,11 +13,27 @@ uint16_t PlatformReadKey();                 // waits; scan code << 8 | character
 bool PlatformMouseReset();                  // true when a mouse is present
 int PlatformMouseButtons();                 // bit 0: left button
 void PlatformMouseMotion(int *dx, int *dy); // counts moved since the last read
+// The wheel notches that the polls brought and that were not read yet (this call does
+// not poll): the oldest run turned with one modifier held (a WheelModifier: plain,
+// Shift or Ctrl), dx to the right and dy towards the user. False when none waits.
+bool PlatformMouseWheel(int *dx, int *dy, int *modifier);
+// Files dropped on the window, oldest first, as the polls brought them (no poll).
+bool PlatformDroppedFilesWaiting();
+bool PlatformTakeDroppedFile(std::string &path);    // false when none waits
+
+// --- Closing ---
+// Closing the window (or the script's "close") is a normal end, which the program
+// takes at its next wait or poll for keys by leaving as its Exit command does: true
+// from the first request on. While it waits to be taken, pauses and frame steps end
+// at once and PlatformReadKey returns 0. A second request takes the
+// keyboard-interrupt path, as Ctrl+C does.
+bool PlatformCloseRequested();
 
 // --- Clock and pauses ---
 long PlatformSeconds();                     // whole seconds
 long PlatformMillis();                      // milliseconds, for the trace and timings
-// A pause is a wait: it takes a pending interrupt as the polls do.
+// A pause is a wait: it takes a pending interrupt as the polls do, and ends early
+// when a close of the window waits to be taken.
 void PlatformDelay(int ms);
 // A wait that polls for input says, once a pass, how long it may sleep before its own
 // clock-driven work is due (0: it has work now); of several calls before the sleep the
@@ -26,6 +42,16 @@ void PlatformDelay(int ms);
 // clock move on. Polls without this nap only briefly, so that work that polls for
 // Escape is never slowed down.
 void PlatformIdleFor(int ms);
+// The end of one step of an animation that the user watches (a scroll, a slide, a
+// swap, the glass, a lens): what the step drew is shown, and the step ends one frame
+// after the previous one, so that an animation runs at most one step a frame: on the
+// virtual clock 1000/60 ms counted exactly (17, 17, 16, ... ms), on the real clock
+// 18 ms, the window's shortest time between two presents and a millisecond more. A
+// step that comes later than its frame (the first of an animation, or one whose work
+// took longer) starts the count again and lasts one frame from now. The real clock
+// sleeps until then, taking window events and presenting; the virtual clock moves on
+// to it. A pause: it takes a pending interrupt and ends at once while a close waits.
+void PlatformFrameStep();
 
 // The window's title: "NAME - Lumorama", or "Lumorama" for no name. Written to the
 // trace as "title TEXT" when it changes.
@@ -48,7 +74,8 @@ int PlatformDisplayFailure();
 // direct input. After PlatformUseHeadless every DriverLoad succeeds with that card,
 // whatever file it names; ResetPlatform keeps that choice, its trace path, the signal
 // callbacks and the PlatformSetPointerCounts function, and clears the rest: keys,
-// mouse, virtual clock (0), generator seed, pending interrupt, a loaded driver file.
+// mouse and wheel, dropped files, a close request, the frame count, virtual clock (0),
+// generator seed, pending interrupt, a loaded driver file.
 // Without a script, a headless wait whose polls find no input for 600 s of virtual
 // time in a row (600000 polls) reports a display failure (status 124 at the end)
 // rather than spinning on.

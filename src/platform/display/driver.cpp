@@ -32,6 +32,7 @@ static int idleAllowance = -1;          // what the waiting pass may sleep; -1: 
 static std::string title = "Lumorama";
 static const uint8_t *screenPixels, *screenPalette;
 static int failureStatus;               // a display failure reported, not yet taken
+static bool closeRequested;             // the window was closed: the program ends as Exit
 static void CloseDisplay(int status);
 
 // A headless run without a script gets input only from its test; a wait that outlasts
@@ -183,6 +184,8 @@ void DriverReset()
 {
     PlatformSetExitHook(CloseDisplay);
     failureStatus = 0;
+    closeRequested = false;
+    ResetFramePacing();
     tightPolls = 0;
     lastIdleMillis = idlePolls = 0;
     idleAllowance = -1;
@@ -304,11 +307,15 @@ void DriverIdle()
     if (DriverHeadless())
         CheckScriptEnd(PlatformMillis());
     // A waiting pass sleeps once, unless input came in that a later poll of the pass
-    // will read.
+    // will read, or a close waits for the program. Wheel notches and dropped files
+    // that came in before the pass are left to whoever reads them: a wait that does not
+    // read them still sleeps.
     if (idleAllowance >= 0) {
         int allowed = idleAllowance;
         idleAllowance = -1;
-        if (allowed > 0 && !KeysWaiting() && !MouseWaiting())
+        bool arrived = MouseTakeWheelArrival();
+        arrived = TakeDropArrival() || arrived;
+        if (allowed > 0 && !KeysWaiting() && !MouseWaiting() && !arrived && !closeRequested)
             DriverWait(allowed);
         tightPolls = 0;
         lastIdleMillis = PlatformMillis();
@@ -438,6 +445,18 @@ int PlatformDisplayFailure()
     return failureStatus;
 }
 
+void DriverRequestClose()
+{
+    if (closeRequested)
+        RaiseInterrupt();
+    closeRequested = true;
+}
+
+bool PlatformCloseRequested()
+{
+    return closeRequested;
+}
+
 // What the exit closes: the trace, with its last line, and the window.
 static void CloseDisplay(int status)
 {
@@ -451,6 +470,7 @@ void ResetPlatform()
     ResetOs();
     ResetKeyboard();
     ResetMouse();
+    ResetDroppedFiles();
     ResetHeadless();
     DriverReset();
 }

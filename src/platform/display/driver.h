@@ -47,16 +47,19 @@ void DriverWait(int ms);
 
 // The virtual clock of the headless driver.
 long VirtualMillis();
-void AdvanceVirtualClock(long ms);      // runs the script commands met on the way
+// Runs the script commands met on the way; a close met on the way ends the advance at
+// its own time.
+void AdvanceVirtualClock(long ms);
 
 // The script of the headless driver.
 enum ScriptKind { SCRIPT_KEY, SCRIPT_MOVE, SCRIPT_MOUSE, SCRIPT_DOWN, SCRIPT_UP,
-                  SCRIPT_SNAP, SCRIPT_CLOSE };
+                  SCRIPT_SNAP, SCRIPT_CLOSE, SCRIPT_WHEEL, SCRIPT_DROP };
 struct ScriptCommand {
     long time = 0;                      // clock time at which it takes effect
     ScriptKind kind = SCRIPT_KEY;
-    int a = 0, b = 0;                   // key: character, scan code; move/mouse: x, y
-    std::string name;                   // snap
+    int a = 0, b = 0;                   // key: character, scan code; move/mouse/wheel: x, y
+    int modifier = 0;                   // wheel: a WheelModifier
+    std::string name;                   // snap: the name; drop: the path
 };
 // Parses script text; on failure false with "line N: ..." in error.
 bool ParseScript(const std::string &text, std::vector<ScriptCommand> &commands,
@@ -77,6 +80,14 @@ bool WriteScreenGif(const std::string &path, const uint8_t *pixels, const uint8_
                     int width, int height);
 bool WriteSnapshot(const std::string &path);   // the kernel's screen
 void TakeSnapshot(const std::string &name);  // SNAPSHOTS/NAME.gif and "snap NAME"
+
+// A request to close the window, from the window's close button or the script's
+// "close": the first is kept for the program to take (PlatformCloseRequested); one
+// that comes while an earlier one waits raises the keyboard interrupt.
+void DriverRequestClose();
+
+// The frames of PlatformFrameStep start counting again (ResetPlatform's part).
+void ResetFramePacing();
 
 // A failure of the display: the message goes to the standard error stream once, and
 // the program's next poll ends the run through its shutdown path with status.

@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +14,8 @@
 #include "platform/devices/devices.h"
 #include "platform/os/os.h"
 
-// Typed-ahead keys left when the script is used up get this long to be read before
-// the run closes anyway.
+// Typed-ahead keys left when the script is used up, and a close the program has not
+// taken, get this long to be read before the run closes anyway.
 enum { UNREAD_KEYS_GRACE_MS = 10000, CLICK_MS = 100 };
 
 struct HeadlessState {
@@ -64,6 +65,14 @@ static void Add(std::vector<ScriptCommand> &commands, long time, ScriptKind kind
     commands.push_back(command);
 }
 
+// SHIFT or CTRL, in any case; -1 for anything else.
+static int WheelModifierNamed(std::string name)
+{
+    for (char &c : name)
+        c = char(std::toupper(uint8_t(c)));
+    return name == "SHIFT" ? WHEEL_SHIFT : name == "CTRL" ? WHEEL_CTRL : -1;
+}
+
 // A snapshot is written inside the snapshot directory: no separator, no "..".
 static bool SnapshotName(const std::string &name)
 {
@@ -102,8 +111,23 @@ static bool ParseLine(const std::string &line, std::vector<ScriptCommand> &comma
         return true;
     }
     std::vector<std::string> args = Words(rest);
+    if (verb == "drop") {
+        // The paths as words: a path with a space in it cannot be dropped from a script.
+        for (const std::string &path : args)
+            Add(commands, *time, SCRIPT_DROP, 0, 0, path);
+        return !args.empty();
+    }
     int x = 0, y = 0;
-    bool two = args.size() == 2 && ParseNumber(args[0], &x) && ParseNumber(args[1], &y);
+    bool two = args.size() >= 2 && ParseNumber(args[0], &x) && ParseNumber(args[1], &y);
+    if (verb == "wheel" && two && args.size() <= 3) {
+        int modifier = args.size() == 2 ? WHEEL_PLAIN : WheelModifierNamed(args[2]);
+        if (modifier < 0)
+            return false;
+        Add(commands, *time, SCRIPT_WHEEL, x, y);
+        commands.back().modifier = modifier;
+        return true;
+    }
+    two = two && args.size() == 2;
     if (verb == "move" && two)
         Add(commands, *time, SCRIPT_MOVE, x, y);
     else if (verb == "mouse" && two)
@@ -183,7 +207,9 @@ static void RunCommand(const ScriptCommand &command)
     case SCRIPT_DOWN: MouseSetButton(true); break;
     case SCRIPT_UP: MouseSetButton(false); break;
     case SCRIPT_SNAP: TakeSnapshot(command.name); break;
-    case SCRIPT_CLOSE: RaiseInterrupt(); break;
+    case SCRIPT_CLOSE: DriverRequestClose(); break;
+    case SCRIPT_WHEEL: MouseAddWheel(command.a, command.b, command.modifier); break;
+    case SCRIPT_DROP: QueueDroppedFile(command.name); break;
     }
 }
 
@@ -198,7 +224,9 @@ void CheckScriptEnd(long now)
     if (!headless.haveScript || headless.closed || headless.next < headless.script.size() ||
         now < headless.endTime)
         return;
-    if (KeysWaiting() && now < headless.endTime + UNREAD_KEYS_GRACE_MS)
+    // A close the program has not taken yet ends the run as Exit does, when it is taken.
+    bool unread = KeysWaiting() || PlatformCloseRequested();
+    if (unread && now < headless.endTime + UNREAD_KEYS_GRACE_MS)
         return;
     headless.closed = true;
     RaiseInterrupt();
@@ -220,6 +248,8 @@ void AdvanceVirtualClock(long ms)
         if (command.time > headless.virtualMillis)
             headless.virtualMillis = command.time;
         RunCommand(command);
+        if (command.kind == SCRIPT_CLOSE)
+            return;
     }
     headless.virtualMillis = target;
 }

@@ -15,7 +15,8 @@ bool PlatformKeyAvailable()
     return false;
 }
 
-// Nothing but the key is awaited: every pass may sleep until input comes.
+// Nothing but the key is awaited: every pass may sleep until input comes. A close of
+// the window ends the wait with 0, for the program to take.
 uint16_t PlatformReadKey()
 {
     uint16_t key = 0;
@@ -23,6 +24,8 @@ uint16_t PlatformReadKey()
         PlatformIdleFor(1000);
         if (PlatformKeyAvailable() && TakeKeyPair(&key))
             return key;
+        if (PlatformCloseRequested())
+            return 0;
     }
 }
 
@@ -50,4 +53,25 @@ void PlatformMouseMotion(int *dx, int *dy)
         DriverNoteInput();
     else
         DriverIdle();
+}
+
+bool PlatformMouseWheel(int *dx, int *dy, int *modifier)
+{
+    if (!MouseReadWheel(dx, dy, modifier))
+        return false;
+    DriverNoteInput();
+    return true;
+}
+
+bool PlatformDroppedFilesWaiting()
+{
+    return DroppedFilesWaiting();
+}
+
+bool PlatformTakeDroppedFile(std::string &path)
+{
+    if (!TakeDroppedFile(&path))
+        return false;
+    DriverNoteInput();
+    return true;
 }

@@ -17,11 +17,15 @@
     X(SDL_CreateWindow, REQUIRED) \
     X(SDL_DestroyWindow, REQUIRED) \
     X(SDL_DisableScreenSaver, REQUIRED) \
+    X(SDL_EventState, REQUIRED) \
     X(SDL_FillRect, REQUIRED) \
     X(SDL_FreeSurface, REQUIRED) \
+    X(SDL_free, REQUIRED) \
     X(SDL_GetCurrentVideoDriver, REQUIRED) \
     X(SDL_GetDisplayUsableBounds, REQUIRED) \
     X(SDL_GetError, REQUIRED) \
+    X(SDL_GetMouseFocus, REQUIRED) \
+    X(SDL_GetMouseState, REQUIRED) \
     X(SDL_GetQueuedAudioSize, REQUIRED) \
     X(SDL_GetTicks, REQUIRED) \
     X(SDL_GetWindowBordersSize, REQUIRED) \
@@ -43,11 +47,11 @@
     X(SDL_QuitSubSystem, REQUIRED) \
     X(SDL_RaiseWindow, REQUIRED) \
     X(SDL_SetHint, REQUIRED) \
-    X(SDL_SetRelativeMouseMode, REQUIRED) \
     X(SDL_SetWindowMinimumSize, REQUIRED) \
     X(SDL_SetWindowPosition, REQUIRED) \
     X(SDL_SetWindowSize, REQUIRED) \
     X(SDL_SetWindowTitle, REQUIRED) \
+    X(SDL_ShowCursor, REQUIRED) \
     X(SDL_ShowWindow, REQUIRED) \
     X(SDL_StartTextInput, REQUIRED) \
     X(SDL_StopTextInput, REQUIRED) \

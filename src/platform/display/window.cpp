@@ -1,5 +1,5 @@
 // The window driver: one SDL window that shows the framebuffer through the palette,
-// its keyboard and mouse events, and tones as square waves.
+// its keyboard, mouse, wheel, drop and close events, and tones as square waves.
 //
 // Two threads share the work, and this is their contract.
 //
@@ -11,7 +11,11 @@
 // window thread on a video driver other than X11. A picture therefore decodes while
 // SDL and the window are still starting, and a present never holds up the drawing.
 // Everything else they share is the exchange, under its lock (status is atomic too,
-// for the drawing calls that glance at it). Neither thread blocks with the lock held,
+// for the drawing calls that glance at it). An event goes over with what only the
+// window thread knows: the program's screen position under the host pointer (the
+// picture's place and size in the window are the window thread's), the modifier held
+// with the wheel, and a dropped file's path copied out of SDL's string, which is freed
+// there. Neither thread blocks with the lock held,
 // and the window thread calls no SDL function with it held, as an X error handler,
 // which runs inside an SDL call, takes it.
 //
@@ -49,6 +53,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -71,9 +76,11 @@
 // its decorations, this much room is left for them.
 // At the exit the window thread is given this long to close the window and the audio
 // device; the process ends right after, so one that takes longer is left to it.
+// The user may make the window as small as this part of the mode each way; the whole
+// screen then shows scaled down.
 enum { FRAME_MS = 17, AUDIO_RATE = 22050, TONE_VOLUME = 3000, AUDIO_LINGER_MS = 2000,
        DECORATION_TOP = 32, DECORATION_EDGE = 4, EXIT_NO_WINDOW = 255,
-       SHUTDOWN_WAIT_MS = 2000 };
+       SHUTDOWN_WAIT_MS = 2000, SMALLEST_PART = 4 };
 
 // --- Between the threads ---
 
@@ -83,6 +90,16 @@ struct Request {
     RequestKind kind = REQUEST_FRAME;
     int a = 0, b = 0;                   // mode: width, height; tone: hz, ms
     std::string text;                   // title
+};
+
+// An event for the program: keys, text, the pointer, buttons, the wheel, a dropped file,
+// a close.
+struct Input {
+    SDL_Event event = {};
+    int x = 0, y = 0;                   // motion, buttons: the position on the program's
+                                        // screen; wheel: notches right, towards the user
+    int modifier = 0;                   // wheel: a WheelModifier
+    std::string path;                   // a dropped file
 };
 
 // FAILED: the window could not be made; LOST: it was there and is gone.
@@ -105,7 +122,7 @@ struct Exchange {
     uint8_t framePalette[768] = {};
     int frameWidth = 0, frameHeight = 0;
     bool framePending = false;
-    std::vector<SDL_Event> input;       // keys, text, mouse, close: for the program
+    std::vector<Input> input;           // for the program, in order
     std::atomic<int> status{VIDEO_STARTING};
     std::string failure;
     ThreadWait threadWaits = WAIT_NONE; // how the window thread waits now
@@ -433,13 +450,16 @@ int DosButtonMask(int sdlButton)
          : sdlButton == SDL_BUTTON_MIDDLE ? 4 : 0;
 }
 
-// An input event the window thread handed over.
-static void HandleInput(const SDL_Event &event)
+// An input event the window thread handed over. The program's pointer goes where the
+// host pointer is: the mouse driver's counts are made, when the program reads them,
+// to bring it to that position.
+static void HandleInput(const Input &input)
 {
+    const SDL_Event &event = input.event;
     switch (event.type) {
     case SDL_QUIT:
-    case SDL_WINDOWEVENT:               // the window was closed
-        RaiseInterrupt();
+    case SDL_WINDOWEVENT:               // the window was closed: the Exit command
+        DriverRequestClose();
         break;
     case SDL_KEYDOWN:
         HandleKey(event.key);
@@ -450,27 +470,34 @@ static void HandleInput(const SDL_Event &event)
         win.swallowText = false;
         break;
     case SDL_MOUSEMOTION:
-        MouseAddCounts(event.motion.xrel, event.motion.yrel);
+        MouseSetTarget(input.x, input.y);
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         if (int mask = DosButtonMask(event.button.button)) {
+            MouseSetTarget(input.x, input.y);
             MouseSetButton(event.type == SDL_MOUSEBUTTONDOWN, mask);
             if (event.type == SDL_MOUSEBUTTONDOWN)
                 MouseLatchPress(mask);
         }
+        break;
+    case SDL_MOUSEWHEEL:
+        MouseAddWheel(input.x, input.y, input.modifier);
+        break;
+    case SDL_DROPFILE:
+        QueueDroppedFile(input.path);
         break;
     }
 }
 
 static void TakeInput()
 {
-    std::vector<SDL_Event> input;
+    std::vector<Input> input;
     {
         std::lock_guard<std::mutex> hold(exchange.lock);
         input.swap(exchange.input);
     }
-    for (const SDL_Event &event : input)
+    for (const Input &event : input)
         HandleInput(event);
 }
 
@@ -584,7 +611,12 @@ struct VideoState {
     SDL_Surface *surface = nullptr;     // the window's; fetched again after a resize
     SDL_Surface *staging = nullptr;     // 32-bit copy for surfaces of other depths
     int width = 0, height = 0;          // the mode's size
-    int scale = 1, left = 0, top = 0;   // where the picture sits in the window
+    // Where the picture sits in the window, and its size there: the mode times scale,
+    // or (scale 0) scaled down to fit a window smaller than the mode.
+    int scale = 1, left = 0, top = 0;
+    int shownWidth = 0, shownHeight = 0;
+    std::vector<int> shrunkColumns;     // scaled down: the first mode column of each
+    std::vector<uint32_t> sums;         // ... and the colour sums of a row of them
     std::vector<uint8_t> frame;         // the latest frame taken over
     uint8_t palette[768] = {};
     bool haveFrame = false;
@@ -599,6 +631,8 @@ struct VideoState {
     bool repaintAll = true;
     bool shown = false;
     bool audioFailed = false;
+    int modifiers = KMOD_NONE;          // the keys' modifiers as the events have come
+    bool closeHanded = false;           // the last event handed over was a close
     SDL_AudioDeviceID audio = 0;
     Uint32 audioUntil = 0;              // when the last queued tone ends
     std::string title = "Lumorama";
@@ -709,6 +743,11 @@ static bool StartVideo(std::string *failure)
         return false;
     WatchX();
     sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The pointer is never grabbed, not even while a button is held (the X server sends
+    // the window the motion of a drag anyway); the close of the window comes once, as a
+    // window event, without a quit event of its own.
+    sdl.SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+    sdl.SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // SDL keeps the screen saver off while its video runs, asking the desktop over
     // D-Bus and waiting for the answer; that waits until the first picture is shown.
     // A choice of the user's in the environment stands.
@@ -719,6 +758,9 @@ static bool StartVideo(std::string *failure)
         *failure = sdl.SDL_GetError();
         return false;
     }
+    // Files dropped on the window are opened; dropped text is not taken.
+    sdl.SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    sdl.SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
     // On X11 the window's surface as it is (a shared-memory image), not one that SDL
     // puts through an OpenGL texture: that costs a GL context at the start and a
     // texture upload at every present, and without a GPU the GL is a software
@@ -757,19 +799,64 @@ static int ScaleToFit(int width, int height)
     return scale > 1 ? scale : 1;
 }
 
-// The picture at the largest whole scale that fits the window, centred.
+// The first of the mode's count pixels that part `at` of shown parts covers, when
+// count pixels are shown in fewer.
+static int PartStart(int at, int count, int shown)
+{
+    return int(long(at) * count / shown);
+}
+
+// The picture at the largest whole scale that fits the window, centred; in a window
+// smaller than the mode, the whole screen scaled down to fit, centred.
 static void Layout()
 {
     int w = 0, h = 0;
     sdl.SDL_GetWindowSize(video.window, &w, &h);
     int across = w / video.width, down = h / video.height;
     video.scale = across < down ? across : down;
-    if (video.scale < 1)
-        video.scale = 1;
-    video.left = (w - video.width * video.scale) / 2;
-    video.top = (h - video.height * video.scale) / 2;
+    if (video.scale >= 1) {
+        video.shownWidth = video.width * video.scale;
+        video.shownHeight = video.height * video.scale;
+    } else if (long(w) * video.height <= long(h) * video.width) {
+        video.shownWidth = w;
+        video.shownHeight = int(long(video.height) * w / video.width);
+    } else {
+        video.shownHeight = h;
+        video.shownWidth = int(long(video.width) * h / video.height);
+    }
+    if (video.scale < 1) {
+        video.scale = 0;
+        video.shrunkColumns.resize(size_t(video.shownWidth > 0 ? video.shownWidth : 0) + 1);
+        for (size_t i = 0; i < video.shrunkColumns.size(); i++)
+            video.shrunkColumns[i] = PartStart(int(i), video.width, video.shownWidth);
+        video.sums.assign(size_t(video.width) * 3, 0);
+    }
+    video.left = (w - video.shownWidth) / 2;
+    video.top = (h - video.shownHeight) / 2;
     video.surface = nullptr;
     video.repaintAll = true;
+}
+
+// The pixel of the mode shown at offset from the picture's edge in the window, kept
+// on the screen: a pointer beside the picture or outside the window is at its edge.
+static int ModePixel(int offset, int count, int shown)
+{
+    long pixel = shown <= 0 || offset < 0 ? 0 : long(offset) * count / shown;
+    return int(pixel < count ? pixel : count - 1);
+}
+
+static void HandleEvent(const SDL_Event &event);
+
+// The picture moved under a host pointer that stayed (a resize, a mode entered): the
+// program's pointer goes where the host pointer now is, as when it moves.
+static void FollowPointer()
+{
+    if (sdl.SDL_GetMouseFocus() != video.window)
+        return;
+    SDL_Event motion = {};
+    motion.type = SDL_MOUSEMOTION;
+    sdl.SDL_GetMouseState(&motion.motion.x, &motion.motion.y);
+    HandleEvent(motion);
 }
 
 static bool EnterMode(int width, int height, std::string *failure)
@@ -801,7 +888,7 @@ static bool EnterMode(int width, int height, std::string *failure)
     video.height = height;
     video.shownPixels.assign(size_t(width) * height, 0);
     video.haveFrame = false;
-    sdl.SDL_SetWindowMinimumSize(video.window, width, height);
+    sdl.SDL_SetWindowMinimumSize(video.window, width / SMALLEST_PART, height / SMALLEST_PART);
     // A new window has its size and place already; asking again would wait for the
     // window manager's answer.
     int w = 0, h = 0;
@@ -813,8 +900,12 @@ static bool EnterMode(int width, int height, std::string *failure)
     sdl.SDL_ShowWindow(video.window);
     sdl.SDL_RaiseWindow(video.window);
     sdl.SDL_StartTextInput();
+    // The program draws its own cross where the host pointer is; the host's cursor is
+    // hidden over the window only.
+    sdl.SDL_ShowCursor(SDL_DISABLE);
     video.shown = true;
     Layout();
+    FollowPointer();
     return true;
 }
 
@@ -822,7 +913,6 @@ static void Leave()
 {
     if (!video.window)
         return;
-    sdl.SDL_SetRelativeMouseMode(SDL_FALSE);
     sdl.SDL_StopTextInput();
     sdl.SDL_HideWindow(video.window);
     sdl.SDL_PumpEvents();
@@ -871,10 +961,53 @@ static SDL_Surface *DrawingSurface()
     return video.staging ? video.staging : video.surface;
 }
 
+// The mode's rows first to last, averaged into the rows of the picture scaled down that
+// they fall in: each pixel shown is the mean colour of the mode's pixels it covers.
+// Returns the band of the window's rows drawn.
+static SDL_Rect ShrinkRows(SDL_Surface *target, int first, int last, const uint8_t *rgb)
+{
+    int count = video.height, shown = video.shownHeight;
+    // The rows shown that the first and the last row of the mode fall in.
+    int top = int((long(first + 1) * shown - 1) / count);
+    int bottom = int((long(last + 1) * shown - 1) / count);
+    const SDL_PixelFormat *format = target->format;
+    uint32_t *sums = video.sums.data();
+    for (int row = top; row <= bottom; row++) {
+        int y0 = PartStart(row, count, shown), y1 = PartStart(row + 1, count, shown);
+        std::fill(video.sums.begin(), video.sums.end(), 0);
+        for (int y = y0; y < y1; y++) {
+            const uint8_t *source = video.frame.data() + size_t(y) * video.width;
+            for (int x = 0; x < video.width; x++) {
+                const uint8_t *colour = rgb + 3 * source[x];
+                sums[3 * x] += colour[0];
+                sums[3 * x + 1] += colour[1];
+                sums[3 * x + 2] += colour[2];
+            }
+        }
+        Uint32 *out = reinterpret_cast<Uint32 *>(static_cast<uint8_t *>(target->pixels) +
+                                                 size_t(video.top + row) * target->pitch) +
+                      video.left;
+        for (int column = 0; column < video.shownWidth; column++) {
+            int x0 = video.shrunkColumns[size_t(column)], x1 = video.shrunkColumns[size_t(column) + 1];
+            uint32_t channel[3] = {0, 0, 0};
+            for (int x = x0; x < x1; x++)
+                for (int c = 0; c < 3; c++)
+                    channel[c] += sums[3 * x + c];
+            uint32_t n = uint32_t((x1 - x0) * (y1 - y0));
+            uint32_t r = (channel[0] + n / 2) / n, g = (channel[1] + n / 2) / n,
+                     b = (channel[2] + n / 2) / n;
+            out[column] = (r >> format->Rloss) << format->Rshift |
+                          (g >> format->Gloss) << format->Gshift |
+                          (b >> format->Bloss) << format->Bshift | format->Amask;
+        }
+    }
+    return {0, video.top + top, target->w, bottom - top + 1};
+}
+
 // Black around the picture; the picture's own rows are all converted anyway.
 static void FillMargins(SDL_Surface *target)
 {
-    int w = video.width * video.scale, h = video.height * video.scale;
+    int w = video.shownWidth, h = video.shownHeight;
     SDL_Rect margins[4] = {{0, 0, target->w, video.top},
                            {0, video.top + h, target->w, target->h - video.top - h},
                            {0, video.top, video.left, h},
@@ -892,14 +1025,18 @@ static void Present()
     if (!video.window || !video.shown || !video.haveFrame || video.lost)
         return;
     SDL_Surface *target = DrawingSurface();
-    if (!target || target->w < video.width * video.scale || target->h < video.height * video.scale)
+    if (!target || video.shownWidth <= 0 || video.shownHeight <= 0 ||
+        target->w < video.left + video.shownWidth || target->h < video.top + video.shownHeight)
         return;
     const uint8_t *palette = video.palette;
     Uint32 colours[256];
+    uint8_t rgb[768];
     for (int i = 0; i < 256; i++) {
         Uint8 r = palette[3 * i] & 63, g = palette[3 * i + 1] & 63, b = palette[3 * i + 2] & 63;
-        colours[i] = sdl.SDL_MapRGB(target->format, Uint8(r * 255 / 63), Uint8(g * 255 / 63),
-                                Uint8(b * 255 / 63));
+        rgb[3 * i] = Uint8(r * 255 / 63);
+        rgb[3 * i + 1] = Uint8(g * 255 / 63);
+        rgb[3 * i + 2] = Uint8(b * 255 / 63);
+        colours[i] = sdl.SDL_MapRGB(target->format, rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
     }
     // A palette change recolours the whole screen at once, as on the card.
     bool all = video.repaintAll || std::memcmp(video.shownPalette, palette, 768) != 0;
@@ -914,15 +1051,18 @@ static void Present()
         if (!all && std::memcmp(shown, source, size_t(video.width)) == 0)
             continue;
         std::memcpy(shown, source, size_t(video.width));
-        ConvertRow(target, y, source, colours);
+        if (video.scale > 0)
+            ConvertRow(target, y, source, colours);
         firstRow = y < firstRow ? y : firstRow;
         lastRow = y;
     }
+    SDL_Rect band = {0, video.top + firstRow * video.scale, target->w,
+                     (lastRow - firstRow + 1) * video.scale};
+    if (video.scale == 0 && lastRow >= 0)
+        band = ShrinkRows(target, firstRow, lastRow, rgb);
     if (SDL_MUSTLOCK(target))
         sdl.SDL_UnlockSurface(target);
     std::memcpy(video.shownPalette, palette, 768);
-    SDL_Rect band = {0, video.top + firstRow * video.scale, target->w,
-                     (lastRow - firstRow + 1) * video.scale};
     if (video.repaintAll)
         band = {0, 0, target->w, target->h};
     if (video.staging)
@@ -1058,35 +1198,98 @@ static bool Carry(const Request &request)
     return true;
 }
 
+// The program's screen position under the window position (x, y).
+static void PointerInput(Input &input, int x, int y)
+{
+    input.x = ModePixel(x - video.left, video.width, video.shownWidth);
+    input.y = ModePixel(y - video.top, video.height, video.shownHeight);
+}
+
+// Notches right and towards the user (SDL counts up away from the user, and says when
+// the system turned the wheel's sense around), with the modifier held: Ctrl before
+// Shift.
+static bool WheelInput(Input &input, const SDL_MouseWheelEvent &wheel)
+{
+    int sense = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+    input.x = sense * wheel.x;
+    input.y = -sense * wheel.y;
+    input.modifier = video.modifiers & KMOD_CTRL ? WHEEL_CTRL
+                   : video.modifiers & KMOD_SHIFT ? WHEEL_SHIFT : WHEEL_PLAIN;
+    return input.x != 0 || input.y != 0;
+}
+
+// SDL's copy of a dropped name is freed here, by the thread that got it.
+static bool DropInput(Input &input, const SDL_DropEvent &drop)
+{
+    if (drop.file)
+        input.path = drop.file;
+    sdl.SDL_free(drop.file);
+    input.event.drop.file = nullptr;
+    return !input.path.empty() && drop.type == SDL_DROPFILE;
+}
+
 // A window event is the thread's own; input goes to the program.
 static void HandleEvent(const SDL_Event &event)
 {
+    Input input;
+    input.event = event;
+    bool close = false;
     switch (event.type) {
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
-            sdl.SDL_SetRelativeMouseMode(SDL_TRUE);
-        else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-            sdl.SDL_SetRelativeMouseMode(SDL_FALSE);
-        else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             Layout();
-        else if (event.window.event != SDL_WINDOWEVENT_CLOSE)
+            FollowPointer();
+        } else if (event.window.event != SDL_WINDOWEVENT_CLOSE) {
             video.repaintAll = true;
+        }
         if (event.window.event != SDL_WINDOWEVENT_CLOSE)
             return;
+        close = true;
         break;
     case SDL_QUIT:
+        // An SDL older than its hint still follows the close of its last window with a
+        // quit of its own: one close, not two.
+        if (video.closeHanded)
+            return;
+        close = true;
+        break;
     case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        video.modifiers = event.key.keysym.mod;
+        if (event.type == SDL_KEYUP)
+            return;
+        break;
     case SDL_TEXTINPUT:
+        break;
     case SDL_MOUSEMOTION:
+        PointerInput(input, event.motion.x, event.motion.y);
+        break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
+        PointerInput(input, event.button.x, event.button.y);
+        break;
+    case SDL_MOUSEWHEEL:
+        if (!WheelInput(input, event.wheel))
+            return;
+        break;
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+        if (!DropInput(input, event.drop))
+            return;
         break;
     default:
         return;
     }
+    video.closeHanded = close;
     {
         std::lock_guard<std::mutex> hold(exchange.lock);
-        exchange.input.push_back(event);
+        // Only the latest position of a run of motion counts.
+        std::vector<Input> &queue = exchange.input;
+        if (event.type == SDL_MOUSEMOTION && !queue.empty() &&
+            queue.back().event.type == SDL_MOUSEMOTION)
+            queue.back() = std::move(input);
+        else
+            queue.push_back(std::move(input));
     }
     WakeProgram();
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/kernel/graphics.h"
+#include "platform/kernel/pixelfont.h"
 
 // The build embeds the text of the Hershey .jhf files, NUL-terminated.
 extern const unsigned char fontDataSmall[];
@@ -199,6 +200,16 @@ void ResetFonts()
     gothicFont = StrokeFont();
 }
 
+// Where the stroked capitals of the interface font would be lower than the pixel font's,
+// its strokes run together: the pixel font, drawn for that height, stands in.
+bool FontIsPixel(int font, int size)
+{
+    if (font == GOTHIC_FONT)
+        return false;
+    const StrokeFont &f = FontFor(font);
+    return Row(f.baseline - f.capTop, ScaleFor(font, size)) + 1 < PIXEL_FONT_HEIGHT;
+}
+
 bool FontKnown(int font)
 {
     return font == DEFAULT_FONT || font == SMALL_FONT || font == GOTHIC_FONT;
@@ -206,6 +217,8 @@ bool FontKnown(int font)
 
 int FontTextWidth(int font, int size, const char *text)
 {
+    if (FontIsPixel(font, size))
+        return PixelTextWidth(text);
     const StrokeFont &f = FontFor(font);
     long units = 0;
     for (const char *c = text; *c; ++c) {
@@ -217,18 +230,24 @@ int FontTextWidth(int font, int size, const char *text)
 
 int FontTextHeight(int font, int size)
 {
+    if (FontIsPixel(font, size))
+        return PIXEL_FONT_HEIGHT;
     const StrokeFont &f = FontFor(font);
     return Row(f.baseline - f.capTop, ScaleFor(font, size)) + 1;
 }
 
 int FontRiseAbove(int font, int size)
 {
+    if (FontIsPixel(font, size))
+        return 0;
     const StrokeFont &f = FontFor(font);
     return -Row(f.top - f.capTop, ScaleFor(font, size));
 }
 
 int FontDropBelow(int font, int size)
 {
+    if (FontIsPixel(font, size))
+        return PIXEL_FONT_DROP;
     const StrokeFont &f = FontFor(font);
     Scale s = ScaleFor(font, size);
     return Row(f.bottom - f.capTop, s) - Row(f.baseline - f.capTop, s);
@@ -236,6 +255,8 @@ int FontDropBelow(int font, int size)
 
 void FontStrokes(int font, int size, const char *text, StrokeSegmentFunction segment)
 {
+    if (FontIsPixel(font, size))
+        return PixelStrokes(text, segment);
     const StrokeFont &f = FontFor(font);
     Scale s = ScaleFor(font, size);
     long pen = 0;

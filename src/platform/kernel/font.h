@@ -1,6 +1,8 @@
 // Inside the platform layer: the stroked fonts of the graphics kernel, Hershey glyphs
 // compiled in from the font data package. A text's origin is the top-left corner of its
 // capitals; its width is the sum of the glyph advances, its height that of the capitals.
+// At the sizes where the small font's capitals would be lower than five pixels, a pixel
+// font drawn for that height stands in for it, and every size reported is its own.
 #pragma once
 #include <cstdint>
 
@@ -12,6 +14,7 @@ int FontTextWidth(int font, int size, const char *text);
 int FontTextHeight(int font, int size);
 void FontStrokes(int font, int size, const char *text, StrokeSegmentFunction segment);
 bool FontKnown(int font);
+bool FontIsPixel(int font, int size);       // drawn with the pixel font at this size
 
 // The rows a text's strokes may reach beyond its capitals (ascenders, descenders,
 // underscores), in pixels at that size: above the origin and below the last capital row.

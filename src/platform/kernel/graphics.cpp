@@ -786,6 +786,12 @@ void settextstyle(int font, int direction, int charSize)
     graphics.charSize = std::clamp(charSize, 1, 10);
 }
 
+void gettextstyle(int *font, int *charSize)
+{
+    *font = graphics.font;
+    *charSize = graphics.charSize;
+}
+
 int textwidth(const char *text)
 {
     return text ? FontTextWidth(graphics.font, graphics.charSize, text) : 0;

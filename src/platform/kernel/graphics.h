@@ -59,6 +59,7 @@ void getimage(int left, int top, int right, int bottom, void *bitmap);
 void putimage(int left, int top, const void *bitmap, int op);
 
 void settextstyle(int font, int direction, int charSize);
+void gettextstyle(int *font, int *charSize);   // the style in force, to go back to it
 int textwidth(const char *text);
 int textheight(const char *text);
 void outtext(const char *text);         // moves the current position past the text

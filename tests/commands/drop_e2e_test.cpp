@@ -1,0 +1,88 @@
+// Files dropped on the window, seen through the trace: each is taken as a name typed
+// into Open, and the first one taken is decoded and shown.
+#include "support/viewer_run.h"
+
+namespace {
+
+class DropRun : public ViewerRun {
+protected:
+    // "message Core avail" lines from index from on (to before `to`, -1: the end): one
+    // for every picture decoded.
+    static int Decoded(const RunResult &r, int from, int to = -1)
+    {
+        return CountFrom(r, "message Core avail", from) -
+               (to < 0 ? 0 : CountFrom(r, "message Core avail", to));
+    }
+
+    // The events appear in this order from index from on.
+    static bool Follow(const RunResult &r, int from, const std::vector<std::string> &events)
+    {
+        for (const std::string &e : events)
+            if ((from = TraceFind(r, e, from)) < 0)
+                return false;
+        return true;
+    }
+};
+
+// The title names the file without its directory.
+TEST_F(DropRun, ADroppedGifIsOpenedAndShown)
+{
+    Gifs({"a.gif", "more/b.gif"});
+    RunResult r = Run({"a.gif"}, "wait 500\ndrop more/b.gif\nwait 1500\nkey b\nwait 1500\n");
+    int start = TraceFind(r, "beep 2");
+    EXPECT_TRUE(Follow(r, start, {"message 2 Image(s)", "title b.gif - Lumorama",
+                                  "message image 1", "title a.gif - Lumorama"}))
+        << TraceText(r);
+    EXPECT_EQ(Decoded(r, start), 1) << TraceText(r);
+    EXPECT_EQ(TraceFindPrefix(r, "prompt"), -1) << "a drop asks nothing\n" << TraceText(r);
+}
+
+// A file that is no GIF is refused as Open refuses a typed name, and so is one already
+// open; the GIF files dropped with them are added, the first of them decoded and made
+// current, the others left for later.
+TEST_F(DropRun, DroppedFilesAreTakenAsNamesTypedIntoOpen)
+{
+    Gifs({"a.gif", "b.gif", "c.gif"});
+    WriteFile(dir + "/notes.txt", "not a picture\n");
+    const struct {
+        const char *drop;
+        std::vector<std::string> events;
+        int count, decoded;
+    } cases[] = {
+        {"notes.txt", {"message Not found"}, 1, 0},
+        {"missing.gif", {"message Not found"}, 1, 0},
+        {"a.gif", {"message Duplicated"}, 1, 0},
+        {"notes.txt b.gif",
+         {"message Not found", "message 2 Image(s)", "title b.gif - Lumorama"}, 2, 1},
+        {"c.gif a.gif b.gif",
+         {"message Duplicated", "message 3 Image(s)", "title c.gif - Lumorama"}, 3, 1},
+    };
+    for (const auto &c : cases) {
+        RunResult r = Run({"a.gif"}, std::string("wait 500\ndrop ") + c.drop + "\nwait 1500\n");
+        int start = TraceFind(r, "beep 2");
+        ASSERT_GE(start, 0) << TraceText(r);
+        EXPECT_TRUE(Follow(r, start, c.events)) << c.drop << TraceText(r);
+        EXPECT_EQ(Decoded(r, start + 1), c.decoded) << c.drop << TraceText(r);
+        int count = 1;
+        for (const std::string &line : r.trace)
+            std::sscanf(line.c_str(), "message %d Image(s)", &count);
+        EXPECT_EQ(count, c.count) << c.drop << TraceText(r);
+        EXPECT_EQ(TraceFind(r, "beep 1"), -1) << c.drop << TraceText(r);
+    }
+}
+
+// The files dropped after the first wait as not loaded: b.gif is decoded when Next
+// shows it.
+TEST_F(DropRun, TheOtherDroppedFilesAreDecodedWhenShown)
+{
+    Gifs({"a.gif", "b.gif", "c.gif"});
+    RunResult r = Run({"a.gif"}, "wait 500\ndrop c.gif b.gif\nwait 1500\nkey n\nwait 1500\n");
+    int start = TraceFind(r, "beep 2");
+    int dropped = TraceFind(r, "title c.gif - Lumorama", start);
+    ASSERT_GE(dropped, 0) << TraceText(r);
+    EXPECT_EQ(Decoded(r, start, dropped), 1) << "only c.gif decoded at the drop\n" << TraceText(r);
+    EXPECT_EQ(Decoded(r, dropped), 1) << TraceText(r);
+    EXPECT_TRUE(Follow(r, dropped, {"message image 3", "title b.gif - Lumorama"})) << TraceText(r);
+}
+
+}  // namespace

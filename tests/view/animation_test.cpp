@@ -1,0 +1,893 @@
+// The animation engine: frames composed as the format defines them, the one palette,
+// the loop count, broken files, memory that does not grow with the frames, and the
+// schedule.
+#include "view/animation.h"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/e2e.h"
+
+namespace {
+
+// --- A writer of multi-image files for the tests ---
+
+struct FrameSpec {
+    int left = 0, top = 0, width = 1, height = 1;
+    std::function<int(int x, int y)> pixel = [](int, int) { return 1; };    // frame's own x, y
+    std::vector<uint8_t> local;             // rgb triples of a local table; none when empty
+    int transparent = -1;
+    int disposal = 0;
+    int delayCs = 10;
+    bool control = true;                    // a graphic control extension before the image
+    bool interlaced = false;
+    bool noSize = false;                    // written 1 x 1, then its size set to 0 x 0
+};
+
+struct AnimSpec {
+    int screenWidth = 4, screenHeight = 4;
+    std::vector<uint8_t> global;            // rgb triples; none when empty
+    int background = 0;
+    int loop = -1;                          // NETSCAPE2.0 count; -1 no extension
+    std::vector<uint8_t> loopBlock;         // the loop extension's sub-block, when given
+    bool dropGlobal = false;                // written with a 256-entry table, then without
+    std::vector<FrameSpec> frames;
+};
+
+// giflib takes tables of 2, 4, ... 256 entries: the rest is padded with black.
+ColorMapObject *MakeTable(const std::vector<uint8_t> &rgb)
+{
+    if (rgb.empty())
+        return nullptr;
+    int n = int(rgb.size() / 3), size = 2;
+    while (size < n)
+        size *= 2;
+    std::vector<GifColorType> colours(size_t(size), GifColorType{0, 0, 0});
+    for (int i = 0; i < n; i++)
+        colours[size_t(i)] = GifColorType{rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]};
+    return GifMakeMapObject(size, colours.data());
+}
+
+int FileRow(int n, int height)              // image row of the n-th row stored interlaced
+{
+    const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; pass++)
+        for (int y = start[pass]; y < height; y += step[pass])
+            if (n-- == 0)
+                return y;
+    return height - 1;
+}
+
+// giflib writes into `bytes`, so that the tests can change what it cannot write.
+int PutBytes(GifFileType *out, const GifByteType *data, int count)
+{
+    static_cast<std::string *>(out->UserData)->append(reinterpret_cast<const char *>(data),
+                                                      size_t(count));
+    return count;
+}
+
+bool PutFrame(GifFileType *out, const FrameSpec &f)
+{
+    bool ok = true;
+    if (f.control) {
+        GraphicsControlBlock gcb{f.disposal, false, f.delayCs, f.transparent};
+        GifByteType bytes[4];
+        EGifGCBToExtension(&gcb, bytes);
+        ok = EGifPutExtension(out, GRAPHICS_EXT_FUNC_CODE, 4, bytes) == GIF_OK;
+    }
+    ColorMapObject *local = MakeTable(f.local);
+    ok = ok && EGifPutImageDesc(out, f.left, f.top, f.width, f.height, f.interlaced, local) == GIF_OK;
+    GifFreeMapObject(local);
+    std::vector<GifPixelType> row(size_t(std::max(f.width, 1)));
+    for (int n = 0; n < f.height && ok; n++) {
+        int y = f.interlaced ? FileRow(n, f.height) : n;
+        for (int x = 0; x < f.width; x++)
+            row[size_t(x)] = GifPixelType(f.pixel(x, y));
+        ok = EGifPutLine(out, row.data(), f.width) == GIF_OK;
+    }
+    return ok;
+}
+
+bool WriteAnimation(const std::string &path, const AnimSpec &spec)
+{
+    std::string bytes;
+    int error = 0;
+    GifFileType *out = EGifOpen(&bytes, PutBytes, &error);
+    if (!out)
+        return false;
+    EGifSetGifVersion(out, true);
+    std::vector<uint8_t> globalColours = spec.global;
+    if (spec.dropGlobal)
+        for (int i = 0; i < 256; i++)
+            globalColours.insert(globalColours.end(), {uint8_t(i), uint8_t(i), uint8_t(i)});
+    ColorMapObject *global = MakeTable(globalColours);
+    bool ok = EGifPutScreenDesc(out, spec.screenWidth, spec.screenHeight, 8, spec.background,
+                                global) == GIF_OK;
+    GifFreeMapObject(global);
+    if (spec.loop >= 0 || !spec.loopBlock.empty()) {
+        std::vector<uint8_t> block = spec.loopBlock;
+        if (block.empty())
+            block = {1, uint8_t(spec.loop & 0xFF), uint8_t(spec.loop >> 8)};
+        ok = ok && EGifPutExtensionLeader(out, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+             EGifPutExtensionBlock(out, 11, "NETSCAPE2.0") == GIF_OK &&
+             EGifPutExtensionBlock(out, int(block.size()), block.data()) == GIF_OK &&
+             EGifPutExtensionTrailer(out) == GIF_OK;
+    }
+    for (const FrameSpec &f : spec.frames) {
+        size_t at = bytes.size() + (f.control ? 8 : 0);   // the image descriptor
+        FrameSpec written = f;
+        if (f.noSize)
+            written.width = written.height = 1;
+        ok = ok && PutFrame(out, written);
+        if (f.noSize && ok)
+            std::memset(&bytes[at + 5], 0, 4);
+    }
+    ok = EGifCloseFile(out, &error) == GIF_OK && ok;
+    if (spec.dropGlobal) {
+        bytes[10] = char(bytes[10] & 0x7F);
+        bytes.erase(13, 768);
+    }
+    WriteFile(path, bytes);
+    return ok;
+}
+
+// Black, then red, green, blue, white, grey: index i shows as the i-th.
+const std::vector<uint8_t> SIX = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 128, 128, 128};
+
+FrameSpec Solid(int left, int top, int width, int height, int index, int disposal = 0)
+{
+    FrameSpec f;
+    f.left = left;
+    f.top = top;
+    f.width = width;
+    f.height = height;
+    f.pixel = [index](int, int) { return index; };
+    f.disposal = disposal;
+    return f;
+}
+
+struct AnimationTest : testing::Test {
+    std::string dir;
+    Animation a;
+
+    void SetUp() override { dir = MakeTempDir(); }
+    void TearDown() override
+    {
+        AnimationClose(a);
+        RemoveTree(dir);
+    }
+
+    std::string Write(const AnimSpec &spec, const std::string &name = "anim.gif")
+    {
+        std::string path = dir + "/" + name;
+        EXPECT_TRUE(WriteAnimation(path, spec));
+        return path;
+    }
+
+    bool Open(const AnimSpec &spec, int colours = 250)
+    {
+        return AnimationOpen(a, Write(spec).c_str(), colours);
+    }
+
+    // The canvas as rows of digits (palette indices), rows parted by '|'.
+    std::string Rows() const
+    {
+        std::string s;
+        for (int y = 0; y < a.height; y++) {
+            if (y)
+                s += '|';
+            for (int x = 0; x < a.width; x++)
+                s += char('0' + a.canvas[y * a.width + x]);
+        }
+        return s;
+    }
+
+    // The canvas after each frame of the first play, from frame 1 on.
+    std::vector<std::string> EveryFrame()
+    {
+        std::vector<std::string> frames{Rows()};
+        while (a.current + 1 < a.frameCount && AnimationNextFrame(a))
+            frames.push_back(Rows());
+        return frames;
+    }
+};
+
+// --- Composition ---
+
+// The frames of a file of one table, composed straight from what was written, in the
+// digits of AnimationTest::Rows.
+std::vector<std::string> Composed(const AnimSpec &spec)
+{
+    int w = spec.screenWidth, h = spec.screenHeight;
+    std::string canvas(size_t(w * h), char('0' + spec.background)), saved;
+    std::vector<std::string> frames;
+    const FrameSpec *before = nullptr;
+    auto inside = [&](const FrameSpec &f, auto &&each) {
+        for (int y = 0; y < f.height; y++)
+            for (int x = 0; x < f.width; x++)
+                if (f.left + x < w && f.top + y < h)
+                    each(x, y, size_t((f.top + y) * w + f.left + x));
+    };
+    for (const FrameSpec &f : spec.frames) {
+        if (before && before->disposal == 2)
+            inside(*before, [&](int, int, size_t at) { canvas[at] = char('0' + spec.background); });
+        if (before && before->disposal == 3)
+            canvas = saved;
+        saved = canvas;
+        inside(f, [&](int x, int y, size_t at) {
+            if (f.pixel(x, y) != f.transparent)
+                canvas[at] = char('0' + f.pixel(x, y));
+        });
+        std::string rows;
+        for (int y = 0; y < h; y++)
+            rows += (y ? "|" : "") + canvas.substr(size_t(y * w), size_t(w));
+        frames.push_back(rows);
+        before = &f;
+    }
+    return frames;
+}
+
+TEST_F(AnimationTest, FramesGoAtTheirPlaceClippedToTheCanvas)
+{
+    AnimSpec spec;
+    spec.screenWidth = 6;
+    spec.screenHeight = 4;
+    spec.global = SIX;
+    spec.frames = {Solid(0, 0, 6, 4, 1), Solid(4, 2, 3, 3, 2), Solid(10, 10, 2, 2, 3),
+                   Solid(1, 0, 2, 1, 3), Solid(5, 0, 4, 1, 4)};
+    ASSERT_TRUE(Open(spec));
+    EXPECT_EQ(a.width, 6);
+    EXPECT_EQ(a.height, 4);
+    EXPECT_TRUE(a.exactColours);
+    std::vector<std::string> want = {
+        "111111|111111|111111|111111",
+        "111111|111111|111122|111122",
+        "111111|111111|111122|111122",      // wholly outside: nothing drawn
+        "133111|111111|111122|111122",
+        "133114|111111|111122|111122",
+    };
+    EXPECT_EQ(EveryFrame(), want);
+}
+
+struct DisposalCase {
+    int disposal;
+    const char *afterThird;                 // the canvas once frame 3 is drawn
+};
+
+TEST_F(AnimationTest, EachDisposalPreparesTheNextFrame)
+{
+    // Frame 1 fills the canvas; frame 2 covers the middle and is disposed of as the
+    // case says; frame 3 is one pixel at the top left.
+    const DisposalCase cases[] = {
+        {0, "3111|1221|1221|1111"},         // unspecified: left in place
+        {1, "3111|1221|1221|1111"},         // keep
+        {2, "3111|1001|1001|1111"},         // restore to the background colour (0)
+        {3, "3111|1111|1111|1111"},         // restore to what was there before it
+    };
+    for (const DisposalCase &c : cases) {
+        AnimSpec spec;
+        spec.global = SIX;
+        spec.frames = {Solid(0, 0, 4, 4, 1), Solid(1, 1, 2, 2, 2, c.disposal), Solid(0, 0, 1, 1, 3)};
+        ASSERT_TRUE(Open(spec)) << c.disposal;
+        std::vector<std::string> frames = EveryFrame();
+        ASSERT_EQ(frames.size(), 3u);
+        EXPECT_EQ(frames[1], "1111|1221|1221|1111") << c.disposal;
+        EXPECT_EQ(frames[2], c.afterThird) << "disposal " << c.disposal;
+    }
+}
+
+TEST_F(AnimationTest, RestoringKeepsTheLayersBeneath)
+{
+    // A restore-to-previous frame over a picture built by several frames, a cleared
+    // first frame, and a restore on the very first frame (back to the background).
+    AnimSpec spec;
+    spec.global = SIX;
+    spec.background = 5;
+    spec.frames = {Solid(0, 0, 2, 2, 1, 3), Solid(2, 0, 2, 2, 2, 2), Solid(0, 2, 4, 2, 3),
+                   Solid(1, 1, 2, 2, 4, 3), Solid(0, 0, 1, 4, 1)};
+    ASSERT_TRUE(Open(spec));
+    std::vector<std::string> want = {
+        "1155|1155|5555|5555",
+        "5522|5522|5555|5555",              // frame 1 restored to the background under it
+        "5555|5555|3333|3333",              // frame 2 cleared
+        "5555|5445|3443|3333",
+        "1555|1555|1333|1333",              // frame 4 restored: 3s and 5s come back
+    };
+    EXPECT_EQ(EveryFrame(), want);
+}
+
+TEST_F(AnimationTest, TransparentPixelsShowWhatIsBeneath)
+{
+    AnimSpec spec;
+    spec.global = SIX;
+    FrameSpec checks = Solid(0, 0, 4, 4, 0);
+    checks.pixel = [](int x, int y) { return (x + y) % 2 ? 3 : 2; };
+    checks.transparent = 3;
+    FrameSpec opaque = checks;                  // the same index 3 without transparency
+    opaque.transparent = -1;
+    opaque.left = 2;
+    opaque.width = 2;
+    spec.frames = {Solid(0, 0, 4, 4, 1), checks, opaque};
+    ASSERT_TRUE(Open(spec));
+    std::vector<std::string> want = {
+        "1111|1111|1111|1111",
+        "2121|1212|2121|1212",
+        "2123|1232|2123|1232",
+    };
+    EXPECT_EQ(EveryFrame(), want);
+}
+
+TEST_F(AnimationTest, InterlacedFramesAreInRowOrder)
+{
+    AnimSpec spec;
+    spec.screenWidth = 2;
+    spec.screenHeight = 9;
+    spec.global = SIX;
+    FrameSpec rows = Solid(0, 0, 2, 9, 0);
+    rows.pixel = [](int x, int y) { return (y + x) % 6; };
+    rows.interlaced = true;
+    FrameSpec partial = rows;                   // interlaced and cut off by the canvas
+    partial.top = 5;
+    partial.left = 1;
+    partial.pixel = [](int, int y) { return (y + 3) % 6; };
+    spec.frames = {rows, partial};
+    ASSERT_TRUE(Open(spec));
+    std::vector<std::string> want = {
+        "01|12|23|34|45|50|01|12|23",
+        "01|12|23|34|45|53|04|15|20",
+    };
+    EXPECT_EQ(EveryFrame(), want);
+}
+
+// --- Colours ---
+
+TEST_F(AnimationTest, OneSharedTablePassesIndicesThrough)
+{
+    // Frames with the global table, with a copy of it and with its first four entries
+    // as local tables: the palette is the global table and indices stay the file's.
+    AnimSpec spec;
+    spec.global = SIX;
+    FrameSpec copy = Solid(0, 0, 4, 4, 5);
+    copy.local = SIX;
+    FrameSpec prefix = Solid(0, 0, 2, 2, 3);
+    prefix.local.assign(SIX.begin(), SIX.begin() + 12);
+    spec.frames = {Solid(0, 0, 4, 4, 4), copy, prefix};
+    ASSERT_TRUE(Open(spec, 2));                 // the table is kept whole all the same
+    EXPECT_TRUE(a.exactColours);
+    ASSERT_EQ(a.paletteCount, 8);               // six padded to eight
+    EXPECT_EQ(0, std::memcmp(a.palette, SIX.data(), SIX.size()));
+    std::vector<std::string> want = {"4444|4444|4444|4444", "5555|5555|5555|5555",
+                                     "3355|3355|5555|5555"};
+    EXPECT_EQ(EveryFrame(), want);
+}
+
+std::vector<uint8_t> Colour(const Animation &a, int x, int y)
+{
+    const uint8_t *p = a.palette[a.canvas[y * a.width + x]];
+    return {p[0], p[1], p[2]};
+}
+
+TEST_F(AnimationTest, DifferentTablesThatFitKeepTheirColours)
+{
+    // Two frames of different local tables, five colours in all, and no global table.
+    AnimSpec spec;
+    spec.screenWidth = 2;
+    spec.screenHeight = 1;
+    FrameSpec first = Solid(0, 0, 2, 1, 0);
+    first.local = {10, 20, 30, 200, 100, 50};
+    first.pixel = [](int x, int) { return x; };
+    FrameSpec second = first;
+    second.local = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    second.pixel = [](int x, int) { return x + 1; };
+    second.width = 1;
+    spec.frames = {first, second};
+    ASSERT_TRUE(Open(spec, 8));
+    EXPECT_FALSE(a.exactColours);
+    EXPECT_LE(a.paletteCount, 8);
+    EXPECT_EQ(Colour(a, 0, 0), (std::vector<uint8_t>{10, 20, 30}));
+    EXPECT_EQ(Colour(a, 1, 0), (std::vector<uint8_t>{200, 100, 50}));
+    ASSERT_TRUE(AnimationNextFrame(a));
+    EXPECT_EQ(Colour(a, 0, 0), (std::vector<uint8_t>{4, 5, 6}));
+    EXPECT_EQ(Colour(a, 1, 0), (std::vector<uint8_t>{200, 100, 50}));
+}
+
+double Distance(const uint8_t *x, const uint8_t *y)
+{
+    double d = 0;
+    for (int c = 0; c < 3; c++)
+        d += double(x[c] - y[c]) * (x[c] - y[c]);
+    return std::sqrt(d);
+}
+
+TEST_F(AnimationTest, TooManyColoursMapToANearPaletteOfAtMostN)
+{
+    // Four frames of 256 colours each, from four patches of the colour cube, with 64
+    // registers: the palette follows the colours used, well within the error of a
+    // uniform 4 x 4 x 4 palette of the same size (mean 41, largest 63 here).
+    const int N = 64;
+    AnimSpec spec;
+    spec.screenWidth = spec.screenHeight = 16;
+    std::vector<std::vector<uint8_t>> tables;
+    for (int f = 0; f < 4; f++) {
+        std::vector<uint8_t> table;
+        for (int i = 0; i < 256; i++) {
+            int u = i % 16 * 4, v = i / 16 * 4, base = f * 60;
+            table.insert(table.end(), {uint8_t(base + u), uint8_t(255 - base - v),
+                                       uint8_t(f % 2 ? u + v : 255 - u - v)});
+        }
+        FrameSpec frame = Solid(0, 0, 16, 16, 0);
+        frame.local = table;
+        frame.pixel = [](int x, int y) { return y * 16 + x; };
+        spec.frames.push_back(frame);
+        tables.push_back(table);
+    }
+    ASSERT_TRUE(Open(spec, N));
+    EXPECT_FALSE(a.exactColours);
+    EXPECT_LE(a.paletteCount, N);
+    double sum = 0, largest = 0;
+    for (int f = 0; f < 4; f++) {
+        for (int i = 0; i < 256; i++) {
+            double d = Distance(a.palette[a.canvas[i]], &tables[f][size_t(i) * 3]);
+            // Each pixel gets the palette colour nearest its own.
+            for (int j = 0; j < a.paletteCount; j++)
+                ASSERT_LE(d, Distance(a.palette[j], &tables[f][size_t(i) * 3]) + 1e-9);
+            sum += d;
+            largest = std::max(largest, d);
+        }
+        if (f < 3) {
+            ASSERT_TRUE(AnimationNextFrame(a));
+        }
+    }
+    EXPECT_LT(sum / 1024, 12.0);
+    EXPECT_LT(largest, 30.0);
+}
+
+TEST_F(AnimationTest, PixelsPastTheTableAndMissingTablesStaySound)
+{
+    // No global table, a frame without a local one (shown as a grey ramp), and a
+    // pixel past a local table of two (shown black).
+    AnimSpec spec;
+    spec.screenWidth = 2;
+    spec.screenHeight = 1;
+    spec.dropGlobal = true;
+    FrameSpec grey = Solid(0, 0, 2, 1, 0);
+    grey.pixel = [](int x, int) { return x ? 200 : 7; };
+    FrameSpec past = Solid(0, 0, 2, 1, 0);
+    past.local = {250, 0, 0, 0, 250, 0};
+    past.pixel = [](int x, int) { return x ? 3 : 1; };
+    spec.frames = {grey, past};
+    ASSERT_TRUE(Open(spec, 16));
+    EXPECT_EQ(Colour(a, 0, 0), (std::vector<uint8_t>{7, 7, 7}));
+    EXPECT_EQ(Colour(a, 1, 0), (std::vector<uint8_t>{200, 200, 200}));
+    ASSERT_TRUE(AnimationNextFrame(a));
+    EXPECT_EQ(Colour(a, 0, 0), (std::vector<uint8_t>{0, 250, 0}));
+    EXPECT_EQ(Colour(a, 1, 0), (std::vector<uint8_t>{0, 0, 0}));
+}
+
+// --- Timing and loops ---
+
+TEST_F(AnimationTest, DelaysOfZeroAndOnePlayAsTen)
+{
+    AnimSpec spec;
+    spec.global = SIX;
+    const int delays[] = {0, 1, 2, 50, 65535};
+    for (int d : delays) {
+        FrameSpec f = Solid(0, 0, 1, 1, 1);
+        f.delayCs = d;
+        spec.frames.push_back(f);
+    }
+    FrameSpec bare = Solid(0, 0, 1, 1, 2);
+    bare.control = false;
+    spec.frames.push_back(bare);
+    ASSERT_TRUE(Open(spec));
+    const int want[] = {100, 100, 20, 500, 655350, 100};
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(AnimationDelayMs(a, i), want[i]) << i;
+    EXPECT_EQ(a.loopMs, 100 + 100 + 20 + 500 + 655350 + 100);
+}
+
+struct LoopCase {
+    int loop;                               // -1: no extension
+    std::vector<uint8_t> block;             // the extension's sub-block, when not the count
+    int plays;                              // 0: forever
+};
+
+TEST_F(AnimationTest, TheLoopExtensionSetsThePlays)
+{
+    const LoopCase cases[] = {
+        {-1, {}, 1},                        // none: once, then it stops
+        {0, {}, 0},                         // forever
+        {1, {}, 2},                         // repeated once after the first play
+        {3, {}, 4},
+        {-1, {1, 5}, 1},                    // too short: not a loop count
+        {-1, {2, 5, 0}, 1},                 // another sub-block kind
+    };
+    for (const LoopCase &c : cases) {
+        AnimSpec spec;
+        spec.global = SIX;
+        spec.loop = c.loop;
+        spec.loopBlock = c.block;
+        spec.frames = {Solid(0, 0, 4, 4, 1), Solid(0, 0, 2, 2, 2), Solid(0, 0, 1, 1, 3)};
+        ASSERT_TRUE(Open(spec)) << c.loop;
+        EXPECT_EQ(a.plays, c.plays) << c.loop;
+        int steps = 0;
+        while (steps < 100 && AnimationNextFrame(a))
+            steps++;
+        int want = c.plays ? c.plays * 3 - 1 : 100;
+        EXPECT_EQ(steps, want) << "loop " << c.loop;
+        if (c.plays) {
+            EXPECT_TRUE(AnimationOver(a));
+            EXPECT_EQ(a.current, 2);            // stopped on its last frame
+            EXPECT_EQ(Rows(), "3211|2211|1111|1111");
+        }
+    }
+}
+
+TEST_F(AnimationTest, ANewLoopStartsFromTheBackground)
+{
+    AnimSpec spec;
+    spec.global = SIX;
+    spec.loop = 0;
+    spec.frames = {Solid(0, 0, 2, 2, 1), Solid(2, 2, 2, 2, 2)};
+    ASSERT_TRUE(Open(spec));
+    ASSERT_TRUE(AnimationNextFrame(a));
+    EXPECT_EQ(Rows(), "1100|1100|0022|0022");
+    ASSERT_TRUE(AnimationNextFrame(a));
+    EXPECT_EQ(a.wraps, 1);
+    EXPECT_EQ(Rows(), "1100|1100|0000|0000");
+}
+
+// --- Stepping ---
+
+TEST_F(AnimationTest, AnyFrameShownEqualsItInPlay)
+{
+    // Every disposal, transparency, frames that cover the canvas (key frames) and
+    // frames that do not: each frame reached by stepping, backwards and by jumps,
+    // equals the frame in play.
+    AnimSpec spec;
+    spec.global = SIX;
+    spec.background = 5;
+    int n = 0;
+    for (int k = 0; k < 24; k++) {
+        // Whole frames at 0, 7 (then restored), 10 (with transparency), 14 (then
+        // cleared) and 21 (kept).
+        FrameSpec f = Solid(k % 3, k % 2, 2 + k % 3, 2 + k % 2, 1 + k % 5, k % 4);
+        if (k % 7 == 0 || k == 10)
+            f = Solid(0, 0, 4, 4, k % 5, k % 4);
+        f.pixel = [k](int x, int y) { return (x + y + k) % 6; };
+        if (k % 3 == 1 && k % 7 != 0)
+            f.transparent = k % 6;
+        spec.frames.push_back(f);
+        n++;
+    }
+    ASSERT_TRUE(Open(spec));
+    std::vector<std::string> play = Composed(spec);
+    EXPECT_EQ(EveryFrame(), play);
+    ASSERT_EQ(int(play.size()), n);
+    for (int k = n - 1; k >= 0; k--) {
+        ASSERT_TRUE(AnimationShowFrame(a, k));
+        EXPECT_EQ(Rows(), play[size_t(k)]) << "back to frame " << k;
+    }
+    for (int k : {5, 17, 3, 23, 0, 22, 8, 9, 14}) {
+        ASSERT_TRUE(AnimationShowFrame(a, k));
+        EXPECT_EQ(Rows(), play[size_t(k)]) << "jump to frame " << k;
+    }
+    EXPECT_FALSE(AnimationShowFrame(a, n));
+    EXPECT_FALSE(AnimationShowFrame(a, -1));
+}
+
+TEST_F(AnimationTest, SteppingBackStartsAtTheLastKeyFrame)
+{
+    // 40 small frames, a whole opaque frame at 20: showing frame 30 from the start
+    // decodes frames 20 .. 30, not 0 .. 30.
+    AnimSpec spec;
+    spec.global = SIX;
+    for (int k = 0; k < 40; k++)
+        spec.frames.push_back(k == 20 ? Solid(0, 0, 4, 4, 2) : Solid(k % 4, 0, 1, 1, 1));
+    ASSERT_TRUE(Open(spec));
+    EXPECT_TRUE(a.frames[20].key);
+    EXPECT_FALSE(a.frames[21].key);
+    int64_t before = a.work;
+    ASSERT_TRUE(AnimationShowFrame(a, 30));
+    int64_t toThirty = a.work - before;
+    before = a.work;
+    ASSERT_TRUE(AnimationShowFrame(a, 19));     // back, to before the key frame
+    EXPECT_EQ(Rows(), "1111|0000|0000|0000");
+    EXPECT_LT(toThirty, a.work - before);       // 11 frames against 20
+}
+
+// --- Broken files, odd screens, bad data ---
+
+TEST_F(AnimationTest, ATruncatedFilePlaysItsWholeFrames)
+{
+    AnimSpec spec;
+    spec.global = SIX;
+    spec.loop = 0;
+    FrameSpec noisy = Solid(0, 0, 64, 64, 0);
+    noisy.pixel = [](int x, int y) { return (x * 7 + y * 13 + x * y) % 6; };
+    spec.screenWidth = spec.screenHeight = 64;
+    spec.frames = {Solid(0, 0, 64, 64, 1), Solid(0, 0, 8, 8, 2), noisy};
+    std::string whole = Write(spec, "whole.gif");
+    std::string text = ReadFile(whole);
+    AnimSpec two = spec;
+    two.frames.pop_back();
+    size_t end = ReadFile(Write(two, "two.gif")).size() - 1;   // the third frame starts here
+    two.frames.pop_back();
+    size_t second = ReadFile(Write(two, "one.gif")).size() - 1;
+    for (size_t cut : {end + 5, end + (text.size() - end) / 2, text.size() - 2}) {
+        std::string path = dir + "/cut.gif";
+        WriteFile(path, text.substr(0, cut));
+        ASSERT_TRUE(AnimationOpen(a, path.c_str(), 250)) << cut;
+        EXPECT_EQ(AnimationFrameCount(a), 2) << cut;
+        EXPECT_TRUE(a.truncated);
+        ASSERT_TRUE(AnimationNextFrame(a));
+        ASSERT_TRUE(AnimationNextFrame(a));     // wraps to frame 1: the loop goes on
+        EXPECT_EQ(a.current, 0);
+        EXPECT_EQ(a.wraps, 1);
+    }
+    // The whole file's last byte is its trailer: without it, all frames play.
+    WriteFile(dir + "/notrailer.gif", text.substr(0, text.size() - 1));
+    ASSERT_TRUE(AnimationOpen(a, (dir + "/notrailer.gif").c_str(), 250));
+    EXPECT_EQ(AnimationFrameCount(a), 3);
+    // One whole frame is not an animation.
+    WriteFile(dir + "/one.gif", text.substr(0, second + 12));
+    EXPECT_FALSE(AnimationOpen(a, (dir + "/one.gif").c_str(), 250));
+    EXPECT_EQ(a.error, ANIMATION_NOT_ANIMATED);
+}
+
+TEST_F(AnimationTest, AFrameThatFailsToDecodeEndsTheList)
+{
+    // The third frame's blocks are whole but its codes are garbage: the first reading
+    // passes over it, and playing it finds the fault.
+    AnimSpec spec;
+    spec.global = SIX;
+    spec.loop = 0;
+    spec.screenWidth = spec.screenHeight = 16;
+    spec.frames = {Solid(0, 0, 16, 16, 1), Solid(0, 0, 8, 8, 2), Solid(0, 0, 16, 16, 3),
+                   Solid(0, 0, 4, 4, 4)};
+    std::string path = Write(spec);
+    ASSERT_TRUE(AnimationOpen(a, path.c_str(), 250));
+    ASSERT_EQ(a.frameCount, 4);
+    // Past the graphic control block (8 bytes), the descriptor (10) and the code size.
+    std::string text = ReadFile(path);
+    size_t data = size_t(a.frames[2].offset) + 8 + 10 + 1;
+    ASSERT_GT(uint8_t(text[data]), 0);
+    // Codes of 4 bits from a code size of 3: 9, the end of the data, at once.
+    for (size_t i = data + 1; i < data + 1 + uint8_t(text[data]); i++)
+        text[i] = char(0x99);
+    AnimationClose(a);
+    WriteFile(path, text);
+    ASSERT_TRUE(AnimationOpen(a, path.c_str(), 250));
+    EXPECT_EQ(a.frameCount, 4);
+    ASSERT_TRUE(AnimationNextFrame(a));
+    std::string second = Rows();
+    EXPECT_TRUE(AnimationNextFrame(a));         // the fault: the list ends at frame 2
+    EXPECT_EQ(a.frameCount, 2);
+    EXPECT_TRUE(a.truncated);
+    EXPECT_EQ(a.current, 1);
+    EXPECT_EQ(Rows(), second);
+    ASSERT_TRUE(AnimationNextFrame(a));
+    EXPECT_EQ(a.current, 0);
+    EXPECT_EQ(a.wraps, 1);
+}
+
+struct ScreenCase {
+    int screenWidth, screenHeight;
+    int width, height;                      // the canvas
+};
+
+TEST_F(AnimationTest, AScreenOfNothingOrTooSmallTakesTheImagesExtent)
+{
+    const ScreenCase cases[] = {
+        {0, 0, 7, 5},                       // the extent of the frames
+        {3, 3, 7, 5},                       // smaller than the first image
+        {5, 2, 7, 5},
+        {8, 8, 8, 8},                       // the screen when it holds the first image
+        {4, 3, 4, 3},                       // and then later frames are cut off
+    };
+    for (const ScreenCase &c : cases) {
+        AnimSpec spec;
+        spec.screenWidth = c.screenWidth;
+        spec.screenHeight = c.screenHeight;
+        spec.global = SIX;
+        spec.frames = {Solid(0, 0, 4, 3, 1), Solid(5, 3, 2, 2, 2)};
+        ASSERT_TRUE(Open(spec)) << c.screenWidth << "x" << c.screenHeight;
+        EXPECT_EQ(a.width, c.width) << c.screenWidth << "x" << c.screenHeight;
+        EXPECT_EQ(a.height, c.height) << c.screenWidth << "x" << c.screenHeight;
+    }
+    AnimSpec spec;
+    spec.screenWidth = spec.screenHeight = 0;
+    spec.global = SIX;
+    spec.frames = {Solid(0, 0, 4, 3, 1), Solid(5, 3, 2, 2, 2)};
+    ASSERT_TRUE(Open(spec));
+    std::vector<std::string> want = {"1111000|1111000|1111000|0000000|0000000",
+                                     "1111000|1111000|1111000|0000022|0000022"};
+    EXPECT_EQ(EveryFrame(), want);
+}
+
+TEST_F(AnimationTest, BadDataGetsASoundResult)
+{
+    // Not a GIF file; a single image; a canvas too large; frames of no size, frames
+    // too large to draw and frames far outside the canvas, which play as frames that
+    // draw nothing.
+    std::string junk = dir + "/junk.gif";
+    WriteFile(junk, "PNG, not GIF");
+    EXPECT_FALSE(AnimationOpen(a, junk.c_str(), 250));
+    EXPECT_EQ(a.error, ANIMATION_CANNOT_OPEN);
+    EXPECT_FALSE(AnimationOpen(a, (dir + "/absent.gif").c_str(), 250));
+    EXPECT_EQ(a.error, ANIMATION_CANNOT_OPEN);
+    EXPECT_EQ(AnimationBytesHeld(a), 0u);
+
+    AnimSpec one;
+    one.global = SIX;
+    one.frames = {Solid(0, 0, 4, 4, 1)};
+    EXPECT_FALSE(Open(one));
+    EXPECT_EQ(a.error, ANIMATION_NOT_ANIMATED);
+
+    AnimSpec wide;
+    wide.global = SIX;
+    wide.screenWidth = 3001;
+    wide.screenHeight = 2;
+    wide.frames = {Solid(0, 0, 4, 4, 1), Solid(0, 0, 4, 4, 2)};
+    EXPECT_FALSE(Open(wide));
+    EXPECT_EQ(a.error, ANIMATION_TOO_LARGE);
+
+    AnimSpec odd;
+    odd.global = SIX;
+    FrameSpec none = Solid(1, 1, 1, 1, 2);
+    none.noSize = true;
+    odd.frames = {Solid(0, 0, 4, 4, 1), none, Solid(0, 0, 3100, 1, 3),
+                  Solid(60000, 60000, 2, 2, 4), Solid(3, 3, 1, 1, 5)};
+    ASSERT_TRUE(Open(odd));
+    EXPECT_EQ(a.width, 4);
+    EXPECT_EQ(a.frameCount, 5);
+    std::vector<std::string> frames = EveryFrame();
+    ASSERT_EQ(frames.size(), 5u);
+    EXPECT_EQ(frames[3], "1111|1111|1111|1111");
+    EXPECT_EQ(frames[4], "1111|1111|1111|1115");
+}
+
+// --- Memory ---
+
+size_t HeapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+TEST_F(AnimationTest, MemoryDoesNotGrowWithTheFrames)
+{
+    // 500 frames, each with a local table of its own and a disposal that keeps a copy.
+    AnimSpec spec;
+    spec.screenWidth = spec.screenHeight = 32;
+    spec.loop = 0;
+    for (int k = 0; k < 500; k++) {
+        FrameSpec f = Solid(k % 16, k % 8, 16, 16, 0, k % 4);
+        for (int i = 0; i < 256; i++)
+            f.local.insert(f.local.end(), {uint8_t(i), uint8_t(k), uint8_t(i ^ k)});
+        f.pixel = [k](int x, int y) { return (x * y + k) % 256; };
+        spec.frames.push_back(f);
+    }
+    ASSERT_TRUE(Open(spec, 64));
+    ASSERT_EQ(a.frameCount, 500);
+    ASSERT_TRUE(AnimationNextFrame(a));
+    size_t held = AnimationBytesHeld(a), heap = HeapInUse();
+    // The canvas, its copy, the band, the read buffer and 32 bytes a frame.
+    EXPECT_LE(held, 2 * 32 * 32 + 32768 + 16384 + 512 * sizeof(AnimationFrame));
+    while (a.current < 499)
+        ASSERT_TRUE(AnimationNextFrame(a));
+    EXPECT_EQ(AnimationBytesHeld(a), held);
+    ASSERT_TRUE(AnimationNextFrame(a));         // the next loop
+    EXPECT_EQ(AnimationBytesHeld(a), held);
+    // giflib's own records would grow by a local table a frame (some 400 KB here).
+    if (heap > 0) {                             // 0 where a sanitizer owns the heap
+        EXPECT_LT(HeapInUse(), heap + 16 * 1024);
+    }
+}
+
+// --- The schedule ---
+
+TEST_F(AnimationTest, TheScheduleIsTheSumOfTheDelays)
+{
+    AnimSpec spec;
+    spec.global = SIX;
+    spec.loop = 0;
+    for (int cs : {10, 2, 0, 35})               // 100, 20, 100, 350 ms
+        spec.frames.push_back(Solid(0, 0, 1, 1, 1)), spec.frames.back().delayCs = cs;
+    ASSERT_TRUE(Open(spec));
+    AnimationSchedule s;
+    AnimationStartSchedule(s, a, 1000);
+    const long due[] = {1000, 1100, 1120, 1220, 1570, 1670, 1690, 1790, 2140};
+    for (int i = 0; i < 9; i++)
+        EXPECT_EQ(AnimationDueMs(s, a, i), due[i]) << "frame " << i;
+    // Starting from the third frame, the delays run from there.
+    ASSERT_TRUE(AnimationShowFrame(a, 2));
+    AnimationStartSchedule(s, a, 0);
+    EXPECT_EQ(AnimationDueMs(s, a, 1), 100);
+    EXPECT_EQ(AnimationDueMs(s, a, 2), 450);
+    EXPECT_EQ(AnimationDueMs(s, a, 5), 670);
+}
+
+TEST_F(AnimationTest, LateCallsDoNotPushTheScheduleBack)
+{
+    AnimSpec spec;
+    spec.global = SIX;
+    spec.loop = 0;
+    for (int k = 0; k < 4; k++)
+        spec.frames.push_back(Solid(0, 0, 1, 1, 1 + k));    // 100 ms each
+    ASSERT_TRUE(Open(spec));
+    AnimationSchedule s;
+    AnimationStartSchedule(s, a, 0);
+    EXPECT_FALSE(AnimationAdvance(a, s, 99));   // nothing due yet
+    EXPECT_EQ(AnimationNextDueMs(s, a), 100);
+    // Each call some way late; the next due time stays on the grid of 100 ms.
+    const long calls[] = {130, 260, 399, 400, 570, 1000, 1010};
+    const long serials[] = {1, 2, 3, 4, 5, 10, 10};
+    for (int i = 0; i < 7; i++) {
+        AnimationAdvance(a, s, calls[i]);
+        EXPECT_EQ(s.serial, serials[i]) << "at " << calls[i];
+        EXPECT_EQ(a.current, serials[i] % 4) << "at " << calls[i];
+        EXPECT_EQ(AnimationNextDueMs(s, a), (serials[i] + 1) * 100) << "at " << calls[i];
+    }
+    // Far behind: whole loops go by without decoding them.
+    int64_t work = a.work;
+    ASSERT_TRUE(AnimationAdvance(a, s, 1000000 + 250));
+    EXPECT_EQ(s.serial, 10002);
+    EXPECT_EQ(a.current, 2);
+    EXPECT_LE(a.work - work, 3 * (1024 + 1));
+}
+
+TEST_F(AnimationTest, AFinitePlayStopsOnItsLastFrameInTime)
+{
+    AnimSpec spec;
+    spec.global = SIX;
+    spec.screenWidth = spec.screenHeight = 1;
+    for (int k = 0; k < 3; k++)
+        spec.frames.push_back(Solid(0, 0, 1, 1, 1 + k));
+    ASSERT_TRUE(Open(spec));
+    AnimationSchedule s;
+    AnimationStartSchedule(s, a, 500);
+    ASSERT_TRUE(AnimationAdvance(a, s, 10000));
+    EXPECT_EQ(a.current, 2);
+    EXPECT_TRUE(AnimationOver(a));
+    EXPECT_FALSE(AnimationAdvance(a, s, 20000));
+    EXPECT_FALSE(AnimationNextFrame(a));
+    EXPECT_EQ(Rows(), "3");
+    ASSERT_TRUE(AnimationFirstFrame(a));        // played again from the start
+    EXPECT_FALSE(AnimationOver(a));
+    EXPECT_EQ(Rows(), "1");
+}
+
+TEST_F(AnimationTest, OneCallDecodesABoundedAmount)
+{
+    // 20 frames of 1000 x 1000 all due at once: one call stops after a few million
+    // pixels and shows how far it got; the next call goes on from there.
+    AnimSpec spec;
+    spec.global = SIX;
+    spec.loop = 0;
+    spec.screenWidth = spec.screenHeight = 1000;
+    for (int k = 0; k < 20; k++) {
+        FrameSpec f = Solid(0, 0, 1000, 1000, 1 + k % 5);
+        f.transparent = 0;                  // no key frames: each builds on the last
+        f.delayCs = 2;
+        spec.frames.push_back(f);
+    }
+    ASSERT_TRUE(Open(spec));
+    AnimationSchedule s;
+    AnimationStartSchedule(s, a, 0);
+    ASSERT_TRUE(AnimationAdvance(a, s, 19 * 20));
+    EXPECT_GE(a.current, 4);
+    EXPECT_LT(a.current, 19);
+    long first = s.serial;
+    ASSERT_TRUE(AnimationAdvance(a, s, 19 * 20));
+    EXPECT_GT(s.serial, first);
+}
+
+} // namespace
