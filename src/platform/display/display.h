@@ -1,6 +1,12 @@
 // The display drivers, window and headless, and what they supply: the picture of the
 // graphics kernel's screen, the input polls of the keyboard and the mouse, the clock
 // and pauses, tones, the window's title and the trace of the automation driver.
+//
+// Calls that may not return: the input polls (PlatformKeyAvailable, PlatformReadKey,
+// PlatformMouseButtons, PlatformMouseMotion) and the pauses (PlatformDelay,
+// PlatformTone, PlatformFrameStep) take a pending interrupt or a reported display
+// failure there, which runs the program's shutdown path. Every other call returns;
+// a driver that fails reports it and goes on.
 #pragma once
 #include <cstdint>
 #include <string>
