@@ -78,33 +78,16 @@ measure() {
 measure headless "headless, real clock" \
     'backend = headless\nclock = real\nscript = @DIR@/script.txt\ntrace = @DIR@/trace.txt\n'
 
-# The program's pointer follows the mouse's motion counts (sensitivity 2 at 640 x 480:
-# 750 counts across, 1000 down). Small, slow steps are not accelerated or lost.
-moves() {
-    cx=$1 cy=$2 args=
-    while [ "$cx" -ne 0 ] || [ "$cy" -ne 0 ]; do
-        sx=$cx sy=$cy
-        [ "$sx" -gt 4 ] && sx=4
-        [ "$sx" -lt -4 ] && sx=-4
-        [ "$sy" -gt 4 ] && sy=4
-        [ "$sy" -lt -4 ] && sy=-4
-        args="$args mousemove_relative -- $sx $sy sleep 0.01"
-        cx=$((cx - sx)) cy=$((cy - sy))
-    done
-    [ -z "$args" ] || xdotool $args
-}
-
-# To screen position (x, y) at 640 x 480: first into the top left corner, where the
-# pointer stops whatever the counts, then on from there.
+# The program's pointer is where the host pointer is, through the window's scale: the
+# picture takes the largest whole scale of 640 x 480 that fits the window, centred.
 pointer_to() {
-    args=
-    i=0
-    while [ $i -lt 120 ]; do
-        args="$args mousemove_relative -- -12 -12 sleep 0.005"
-        i=$((i + 1))
-    done
-    xdotool $args
-    moves $(($1 * 750 / 640)) $(($2 * 1000 / 480))
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    s=$((WIDTH / 640))
+    [ $((HEIGHT / 480)) -lt "$s" ] && s=$((HEIGHT / 480))
+    [ "$s" -ge 1 ] || s=1
+    xdotool mousemove --window "$id" $(((WIDTH - 640 * s) / 2 + $1 * s)) \
+        $(((HEIGHT - 480 * s) / 2 + $2 * s))
+    sleep 0.05
 }
 
 # Five 60-pixel pieces cut through the Pick'em button (its middle at 553, 257).
@@ -119,7 +102,7 @@ five_pieces() {
         pointer_to $((60 + 70 * row)) $((40 + 80 * row))
         xdotool click 1
         sleep 0.4
-        moves $((60 * 750 / 640)) $((60 * 1000 / 480))
+        pointer_to $((120 + 70 * row)) $((100 + 80 * row))
         xdotool click 1
         sleep 0.4
     done

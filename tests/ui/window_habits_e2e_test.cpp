@@ -488,9 +488,8 @@ TEST_F(WindowHabits, TheHostPointerLeavesTheWindowAndTheCrossStaysAtTheEdge)
         Shown s = ShownIn(g);
         // Over black, on the screen's pixel (300, 300), then out below the window.
         PointAt(id, 300, 300);
-        int x = g.x + s.left + 601 * s.width / 1280;
-        EXPECT_TRUE(OnTheCross(SettledCross(x, g.y + s.top + 601 * s.height / 960, 40), x,
-                               g.y + s.top + 601 * s.height / 960));
+        int x = g.x + s.left + 601 * s.width / 1280, y = g.y + s.top + 601 * s.height / 960;
+        EXPECT_TRUE(OnTheCross(SettledCross(x, y, 40), x, y));
         int below = g.y + g.height + 50;
         Capture("xdotool mousemove " + Number(x) + " " + Number(below));
         for (int look = 0; look < 3; look++) {
@@ -625,8 +624,8 @@ TEST_F(WindowHabits, AWindowSmallerThanTheModeShowsTheWholeScreenScaledDown)
     std::string id = Show(viewer, SampleGif("hat.gif"));
     ASSERT_FALSE(id.empty());
     // The cross out of the way at the screen's corner, a message on the message line.
-    Capture("xdotool mousemove 1599 1199 key m");
-    ASSERT_TRUE(WaitForTraceLine(viewer, "message Core mem", 20000));
+    Capture("xdotool mousemove 1599 1199 key k");
+    ASSERT_TRUE(WaitForTraceLine(viewer, "message Color", 20000));
     Geometry g = Resize(id, 1280, 960);
     // The screen's pixel (x, y) from the window at scale 2, once it is settled.
     Rgb reference, previous;

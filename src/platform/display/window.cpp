@@ -11,13 +11,12 @@
 // window thread on a video driver other than X11. A picture therefore decodes while
 // SDL and the window are still starting, and a present never holds up the drawing.
 // Everything else they share is the exchange, under its lock (status is atomic too,
-// for the drawing calls that glance at it). An event goes over with what only the
-// window thread knows: the program's screen position under the host pointer (the
-// picture's place and size in the window are the window thread's), the modifier held
-// with the wheel, and a dropped file's path copied out of SDL's string, which is freed
-// there. Neither thread blocks with the lock held,
+// for the drawing calls that glance at it). Neither thread blocks with the lock held,
 // and the window thread calls no SDL function with it held, as an X error handler,
-// which runs inside an SDL call, takes it.
+// which runs inside an SDL call, takes it. An event goes over with what only the window
+// thread knows: the program's screen position under the host pointer (the picture's
+// place and size in the window are the window thread's), the modifier held with the
+// wheel, and a dropped file's path copied out of SDL's string, which is freed there.
 //
 // Which calls block. The program's thread sleeps only on its eventfd (wakeFd): while it
 // waits for input, for a request it needs carried out (a mode switch, leaving graphics,
@@ -824,9 +823,11 @@ static void Layout()
         video.shownHeight = h;
         video.shownWidth = int(long(video.width) * h / video.height);
     }
-    if (video.scale < 1) {
+    if (video.scale < 1)
         video.scale = 0;
-        video.shrunkColumns.resize(size_t(video.shownWidth > 0 ? video.shownWidth : 0) + 1);
+    // A window too small to show a pixel shows none.
+    if (video.scale == 0 && video.shownWidth > 0 && video.shownHeight > 0) {
+        video.shrunkColumns.resize(size_t(video.shownWidth) + 1);
         for (size_t i = 0; i < video.shrunkColumns.size(); i++)
             video.shrunkColumns[i] = PartStart(int(i), video.width, video.shownWidth);
         video.sums.assign(size_t(video.width) * 3, 0);
