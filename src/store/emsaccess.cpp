@@ -151,6 +151,24 @@ int EmsMapPagesToRead(uint16_t p0, uint16_t p1, uint16_t p2, uint16_t p3)
     return MapPages(EMM_MAP_PAGE_TO_READ, {p0, p1, p2, p3});
 }
 
+const uint8_t *EmsPeekPage(uint16_t page)
+{
+    if (!Present())
+        return nullptr;
+    if (!ems.allocated) {
+        emsStatus = EMS_NOT_ALLOCATED;
+        return nullptr;
+    }
+    const uint8_t *bytes = nullptr;
+    int code = EmmPeekPage(ems.handle, page, &bytes);
+    if (code) {
+        emsStatus = EmsStatusForCode(code);
+        return nullptr;
+    }
+    emsStatus = EMS_OK;
+    return bytes;
+}
+
 int EmsFree()
 {
     if (!Present())

@@ -12,6 +12,9 @@ int EmsMapPages(uint16_t p0, uint16_t p1, uint16_t p2, uint16_t p3);
 // The same for a caller that only reads through the pages until it maps them again:
 // the manager then need not copy them back (its function 5Fh).
 int EmsMapPagesToRead(uint16_t p0, uint16_t p1, uint16_t p2, uint16_t p3);
+// Where logical page `page` can be read now without a mapping (the manager's own
+// call); none, with the status set, on failure. Good until the next call of this layer.
+const uint8_t *EmsPeekPage(uint16_t page);
 int EmsFree();
 const char *EmsErrorText(int status);       // none outside 0 .. 15
 int EmsStatusForCode(int managerCode);      // manager code (80h ..) to status

@@ -7,12 +7,14 @@
 // larger buffer in that entry gets a fresh run (the small one is left unused), and a
 // write that ends past a one-page run moves the buffer to a fresh two-page run, or to
 // the buffer file when expanded memory has no room. Reads never go past a buffer's
-// room, and a one-page run maps only its own page.
+// room, and a one-page run maps only its own page. Reads from expanded memory copy
+// straight from where the manager keeps the pages, without mapping them into the frame.
 #include "store/rowstore.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -237,6 +239,40 @@ static bool MapRun(const BufferEntry &e, FrameUse use)
     return EmsMapPages(e.firstPage, second, EMS_NO_PAGE, EMS_NO_PAGE) == 0;
 }
 
+// A run's pages where they can be read without mapping them: reading through the frame
+// would copy both whole pages in first, for a reader that often wants a tenth of them.
+struct RunBytes {
+    const uint8_t *pages[2];
+};
+
+static bool PeekRun(const BufferEntry &e, RunBytes &run)
+{
+    run.pages[0] = EmsPeekPage(e.firstPage);
+    run.pages[1] = nullptr;
+    if (!run.pages[0])
+        return false;
+    if (e.runPages < 2)
+        return true;
+    run.pages[1] = EmsPeekPage(uint16_t(e.firstPage + 1));
+    // The first page's bytes may live in the frame, which the second call leaves as it is.
+    return run.pages[1] != nullptr;
+}
+
+// count bytes from offset of the run, across the page boundary where they reach it.
+static void CopyFromRun(uint8_t *destination, const RunBytes &run, unsigned offset,
+                        unsigned count)
+{
+    if (offset < unsigned(EMM_PAGE_BYTES)) {
+        unsigned first = std::min(count, unsigned(EMM_PAGE_BYTES) - offset);
+        std::memcpy(destination, run.pages[0] + offset, first);
+        destination += first;
+        offset += first;
+        count -= first;
+    }
+    if (count)
+        std::memcpy(destination, run.pages[1] + (offset - EMM_PAGE_BYTES), count);
+}
+
 // A write ends past a one-page run: the buffer's bytes move to room that holds a whole
 // buffer, a fresh two-page run or else a file region.
 static bool GrowEmsBuffer(BufferEntry &e)
@@ -388,11 +424,13 @@ int ReadBuf(int handle, void *destination, uint32_t offset, unsigned count)
     case PLACE_MEMORY:
         std::memcpy(destination, e->memory + offset, count);
         break;
-    case PLACE_EMS:
-        if (!MapRun(*e, FRAME_READ))
+    case PLACE_EMS: {
+        RunBytes run;
+        if (!PeekRun(*e, run))
             return -1;
-        std::memcpy(destination, store.frame + offset, count);
+        CopyFromRun(static_cast<uint8_t *>(destination), run, offset, count);
         break;
+    }
     default:
         if (!ReadFileAt(destination, e->fileRegion + offset, count)) {
             std::fputs("ReadBuf: fail to read from file\n", Log());
@@ -410,8 +448,9 @@ static void CopyRuns(uint8_t *destination, const uint8_t *source, unsigned count
         std::memcpy(destination + size_t(r) * count, source + size_t(r) * stride, count);
 }
 
-// Expanded memory maps the run once for all the rows; the buffer file reads the bytes
-// from the first run to the last in one read and copies the runs out of them.
+// Expanded memory looks the run's pages up once for all the rows; the buffer file reads
+// the bytes from the first run to the last in one read and copies the runs out of them
+// (a read of the runs into place and the gaps aside, with readv, measured slower).
 int ReadBufRows(int handle, void *destination, uint32_t offset, unsigned count,
                 unsigned stride, unsigned rows)
 {
@@ -430,11 +469,14 @@ int ReadBufRows(int handle, void *destination, uint32_t offset, unsigned count,
     case PLACE_MEMORY:
         CopyRuns(out, e->memory + offset, count, stride, rows);
         break;
-    case PLACE_EMS:
-        if (!MapRun(*e, FRAME_READ))
+    case PLACE_EMS: {
+        RunBytes run;
+        if (!PeekRun(*e, run))
             return -1;
-        CopyRuns(out, store.frame + offset, count, stride, rows);
+        for (unsigned r = 0; r < rows; r++)
+            CopyFromRun(out + size_t(r) * count, run, offset + r * stride, count);
         break;
+    }
     default: {
         bool whole = rows == 1 || stride == count;  // the runs follow each other
         if (!ReadFileAt(whole ? out : rowsBuffer, e->fileRegion + offset, unsigned(span))) {

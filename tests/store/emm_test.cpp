@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/devices/devices.h"
@@ -33,12 +34,24 @@ void Map(int physical, int page, uint16_t handle)
     EXPECT_EQ(Code(Call(uint16_t(0x4400 | physical), uint16_t(page), handle)), 0);
 }
 
-struct EmmTest : testing::Test {
-    void SetUp() override { ResetEmm(64); }
-    void TearDown() override { ResetEmm(-1); }
+// Every case runs with the copying manager and with the frame mapped onto the shared pool.
+struct EmmTest : testing::TestWithParam<bool> {
+    void SetUp() override
+    {
+        EmmShareFrame(GetParam());
+        ResetEmm(64);
+        if (GetParam() && !EmmFrameShared())
+            GTEST_SKIP() << "the system gives no shared pool";
+        ASSERT_EQ(EmmFrameShared(), GetParam());
+    }
+    void TearDown() override
+    {
+        EmmShareFrame(false);
+        ResetEmm(-1);
+    }
 };
 
-TEST_F(EmmTest, StatusFrameCountsAndVersion)
+TEST_P(EmmTest, StatusFrameCountsAndVersion)
 {
     EXPECT_TRUE(EmmInstalled());
     EXPECT_NE(EmmPageFrame(), nullptr);
@@ -55,7 +68,7 @@ TEST_F(EmmTest, StatusFrameCountsAndVersion)
     EXPECT_EQ(EmmCallCount(), 5);
 }
 
-TEST_F(EmmTest, AllocationCodes)
+TEST_P(EmmTest, AllocationCodes)
 {
     struct Case {
         int pages;
@@ -70,7 +83,7 @@ TEST_F(EmmTest, AllocationCodes)
     }
 }
 
-TEST_F(EmmTest, MappingCodes)
+TEST_P(EmmTest, MappingCodes)
 {
     uint16_t handle = Allocate(4);
     struct Case {
@@ -92,7 +105,7 @@ TEST_F(EmmTest, MappingCodes)
 
 // What is written through the frame is in its logical page after the page was mapped
 // out and in again, in any physical page, and no other page sees it.
-TEST_F(EmmTest, PagesKeepWhatWasWrittenThroughTheFrame)
+TEST_P(EmmTest, PagesKeepWhatWasWrittenThroughTheFrame)
 {
     uint16_t a = Allocate(8), b = Allocate(8);
     uint8_t *frame = EmmPageFrame();
@@ -111,7 +124,7 @@ TEST_F(EmmTest, PagesKeepWhatWasWrittenThroughTheFrame)
         }
 }
 
-TEST_F(EmmTest, PageMappedIntoASecondPhysicalPageLeavesTheFirst)
+TEST_P(EmmTest, PageMappedIntoASecondPhysicalPageLeavesTheFirst)
 {
     uint16_t handle = Allocate(2);
     uint8_t *frame = EmmPageFrame();
@@ -129,7 +142,7 @@ TEST_F(EmmTest, PageMappedIntoASecondPhysicalPageLeavesTheFirst)
     EXPECT_EQ(frame[3 * EMM_PAGE_BYTES + 6], 78);
 }
 
-TEST_F(EmmTest, UnmappedPageIsWrittenBack)
+TEST_P(EmmTest, UnmappedPageIsWrittenBack)
 {
     uint16_t handle = Allocate(1);
     uint8_t *frame = EmmPageFrame();
@@ -151,7 +164,7 @@ void MapToRead(int physical, int page, uint16_t handle)
 // was one for reading (5Fh): a mapping for reading neither loses what was written nor
 // stops a later write from going back. Each case writes a byte through the frame at some
 // step, maps pages around, and looks at what page 0 holds in the end.
-TEST_F(EmmTest, OnlyPagesMappedForReadingAloneAreNotCopiedBack)
+TEST_P(EmmTest, OnlyPagesMappedForReadingAloneAreNotCopiedBack)
 {
     enum Step { WRITE_MAP, READ_MAP, POKE, READ_MAP_ELSEWHERE, OTHER_PAGE, UNMAP };
     struct Case {
@@ -195,7 +208,7 @@ TEST_F(EmmTest, OnlyPagesMappedForReadingAloneAreNotCopiedBack)
 }
 
 // Pages hold storage only once mapped, and a fresh allocation never shows an old one's bytes.
-TEST_F(EmmTest, PoolIsCommittedOnlyAsUsedAndFreshPagesAreClear)
+TEST_P(EmmTest, PoolIsCommittedOnlyAsUsedAndFreshPagesAreClear)
 {
     ResetEmm(EMM_DEFAULT_PAGES);
     uint16_t big = Allocate(EMM_DEFAULT_PAGES);
@@ -214,6 +227,89 @@ TEST_F(EmmTest, PoolIsCommittedOnlyAsUsedAndFreshPagesAreClear)
     for (int i = 0; i < 2 * EMM_PAGE_BYTES; i += 997)
         ASSERT_EQ(frame[i], 0) << i;
 }
+
+// The frame stays where it is through resets and either way of working, so a pointer
+// the row store keeps for the run stays good.
+TEST_P(EmmTest, FrameKeepsItsAddressAndFreshPagesAreClearAfterAReset)
+{
+    uint8_t *frame = EmmPageFrame();
+    uint16_t handle = Allocate(2);
+    Map(0, 0, handle);
+    Map(1, 1, handle);
+    std::memset(frame, 0x5A, 2 * EMM_PAGE_BYTES);
+    EmmShareFrame(!GetParam());
+    ResetEmm(64);
+    EXPECT_EQ(EmmPageFrame(), frame);
+    handle = Allocate(2);
+    Map(0, 1, handle);
+    Map(1, 0, handle);
+    for (int i = 0; i < 2 * EMM_PAGE_BYTES; i += 331)
+        ASSERT_EQ(frame[i], 0) << i;
+}
+
+// Handles freed in between leave holes in the pool: a later allocation takes pages
+// another handle had, and reads them as zeros, while the handle that stayed keeps its bytes.
+TEST_P(EmmTest, PagesOfAFreedHandleComeBackClearToTheNextOwner)
+{
+    uint8_t *frame = EmmPageFrame();
+    uint16_t first = Allocate(3), kept = Allocate(3);
+    for (uint16_t handle : {first, kept})
+        for (int page = 0; page < 3; page++) {
+            Map(page, page, handle);
+            std::memset(frame + page * EMM_PAGE_BYTES, 0xC0 + handle, EMM_PAGE_BYTES);
+        }
+    EXPECT_EQ(EmmCommittedPages(), 6);
+    EXPECT_EQ(Code(Call(0x4500, 0, first)), 0);
+    EXPECT_EQ(EmmCommittedPages(), 3);
+    uint16_t next = Allocate(61);                // all that is free, the freed pages too
+    for (int page = 0; page < 61; page++) {
+        Map(page % 4, page, next);
+        ASSERT_EQ(frame[(page % 4) * EMM_PAGE_BYTES + 4321], 0) << page;
+    }
+    for (int page = 0; page < 3; page++) {
+        Map(3, page, kept);
+        EXPECT_EQ(frame[3 * EMM_PAGE_BYTES + 17], 0xC0 + kept) << page;
+    }
+}
+
+// A reader that looks a page up instead of mapping it sees what was last written through
+// the frame, while the page shows there and after it has left; a page never mapped reads
+// as zeros and takes no storage for it; a refused look-up gives the mapping's code.
+TEST_P(EmmTest, PeekedPagesShowTheLatestBytes)
+{
+    uint16_t handle = Allocate(4);
+    uint8_t *frame = EmmPageFrame();
+    const uint8_t *bytes = nullptr;
+    ASSERT_EQ(EmmPeekPage(handle, 3, &bytes), 0);
+    EXPECT_EQ(bytes[0] | bytes[EMM_PAGE_BYTES - 1], 0);
+    EXPECT_EQ(EmmCommittedPages(), 0);
+
+    Map(1, 2, handle);
+    frame[EMM_PAGE_BYTES + 10] = 41;
+    ASSERT_EQ(EmmPeekPage(handle, 2, &bytes), 0);
+    EXPECT_EQ(bytes[10], 41) << "while it shows";
+    Map(1, 0, handle);                      // page 2 leaves the frame
+    frame[EMM_PAGE_BYTES + 10] = 99;        // page 0's byte
+    ASSERT_EQ(EmmPeekPage(handle, 2, &bytes), 0);
+    EXPECT_EQ(bytes[10], 41) << "after it left";
+    MapToRead(2, 2, handle);
+    ASSERT_EQ(EmmPeekPage(handle, 0, &bytes), 0);
+    EXPECT_EQ(bytes[10], 99);
+
+    struct Case {
+        uint16_t handle, page;
+        int code;
+    } refused[] = {{handle, 4, 0x8A}, {uint16_t(handle + 1), 0, 0x83}, {0, 0, 0x83}};
+    for (const Case &c : refused) {
+        EXPECT_EQ(EmmPeekPage(c.handle, c.page, &bytes), c.code) << c.handle << " " << c.page;
+        EXPECT_EQ(bytes, nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EmmTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "Shared" : "Copying");
+                         });
 
 TEST(EmmEnvironment, PagesComeFromTheEnvironmentOnFirstUse)
 {

@@ -61,6 +61,9 @@ TEST_F(EmsTest, WithoutAManagerEveryOperationFailsWithStatusOne)
     EXPECT_EQ(emsStatus, 1);
     EXPECT_EQ(EmsMapPages(0, 1, EMS_NO_PAGE, EMS_NO_PAGE), 1);
     EXPECT_EQ(EmsFree(), 1);
+    emsStatus = 0;
+    EXPECT_EQ(EmsPeekPage(0), nullptr);
+    EXPECT_EQ(emsStatus, 1);
     EXPECT_EQ(EmmCallCount(), 0);
 }
 
@@ -82,6 +85,9 @@ TEST_F(EmsTest, OneAllocationStandsUntilFreed)
     EXPECT_EQ(EmsFree(), 9);
     EXPECT_EQ(emsStatus, 9);
     EXPECT_EQ(EmsMapPages(0, EMS_NO_PAGE, EMS_NO_PAGE, EMS_NO_PAGE), 9);
+    emsStatus = 0;
+    EXPECT_EQ(EmsPeekPage(0), nullptr);
+    EXPECT_EQ(emsStatus, 9);
 }
 
 // A refused request leaves no allocation mark behind: the next request is served.
@@ -138,6 +144,15 @@ TEST_F(EmsTest, MappedPagesAppearInTheFrame)
     EXPECT_EQ(frame[100], 'b');
     EXPECT_EQ(frame[EMM_PAGE_BYTES + 100], 'a');
     EXPECT_EQ(EmsMapPagesToRead(1, 4, EMS_NO_PAGE, EMS_NO_PAGE), 11);   // past the allocation
+    // Looked up instead of mapped, a page shows the same bytes and the frame stays.
+    const uint8_t *page = EmsPeekPage(3);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(emsStatus, 0);
+    EXPECT_EQ(page[100], 'd');
+    EXPECT_EQ(EmmMappedPage(0), 1);
+    EXPECT_EQ(EmmMappedPage(1), 0);
+    EXPECT_EQ(EmsPeekPage(4), nullptr);
+    EXPECT_EQ(emsStatus, 11);
 }
 
 }  // namespace

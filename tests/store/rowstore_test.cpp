@@ -359,6 +359,8 @@ TEST_F(StoreTest, RowsReadAreTheBytesOfTheWholeBuffer)
         {0, 100, BUF_CAPACITY - 99, 2, false},      // one byte past it
         {0, 100, 99, 2, false},             // runs that overlap
         {40, 0, 10, 5, true},
+        {5, 3, 7, 4000, true},              // more runs than one file read takes
+        {16000, 700, 800, 3, true},         // runs across the boundary of two pages
     };
     for (int kind : {STORE_MEMORY, STORE_EMS, STORE_FILE}) {
         ASSERT_EQ(InitWithPages(121), 0);
@@ -414,6 +416,9 @@ TEST_F(StoreTest, ShortReadOfTheFileIsLogged)
     std::vector<uint8_t> bytes(200);
     EXPECT_EQ(ReadBuf(a, bytes.data(), 0, 200), -1);
     EXPECT_EQ(LogText(), "ReadBuf: fail to read from file\n");
+    EXPECT_EQ(ReadBufRows(a, bytes.data(), 0, 20, 40, 3), 60);  // ends at the file's end
+    EXPECT_EQ(ReadBufRows(a, bytes.data(), 0, 20, 40, 4), -1);  // the fourth run is past it
+    EXPECT_EQ(LogText(), "ReadBuf: fail to read from file\nReadBuf: fail to read from file\n");
 }
 
 TEST_F(StoreTest, CloseBufReleasesEverything)

@@ -9,7 +9,8 @@
 // --- Expanded memory ---
 // The manager: functions 40h to 46h and a map for reading only (5Fh) with the manager's
 // status codes, a pool of 16 KB logical pages and a 64 KB page frame of four physical
-// pages in which mapped pages really appear.
+// pages in which mapped pages really appear (copied in and out, or mapped onto a
+// shared pool).
 
 // The function numbers, passed in AH.
 enum EmmFunction : uint8_t {
@@ -21,7 +22,7 @@ enum EmmFunction : uint8_t {
     EMM_DEALLOCATE_PAGES = 0x45,            // handle in DX
     EMM_GET_VERSION = 0x46,                 // BCD in AL
     // This manager's own: as 44h, for a caller that only reads through the physical
-    // page until it maps it again; the page is not copied back when mapped out.
+    // page until it maps it again; what is written through it anyway is lost.
     EMM_MAP_PAGE_TO_READ = 0x5F,
 };
 
@@ -56,6 +57,11 @@ constexpr uint16_t EmmAx(EmmFunction function, uint8_t al = 0)
     return uint16_t(function << 8 | al);
 }
 uint8_t *EmmPageFrame();                    // the frame's address (four pages)
+// This manager's own, for a reader: where the bytes of a logical page can be read now
+// without mapping it (its physical page when the frame shows it, else its storage;
+// zeros for a page never mapped). Good until the next manager call; EMM_OK or the code
+// a mapping would give.
+uint8_t EmmPeekPage(uint16_t handle, uint16_t page, const uint8_t **bytes);
 // For tests: pages in the pool, 0 = absent; a negative count reads LUMORAMA_EMS_PAGES
 // again on the next use. Releases every allocation and empties the frame.
 void ResetEmm(int pages);
@@ -64,6 +70,10 @@ void ResetEmm(int pages);
 long EmmCallCount();                        // manager calls since ResetEmm
 int EmmMappedPage(int physical);            // logical page shown there, or -1
 long EmmCommittedPages();                   // pages that hold storage
+// For tests and benchmarks: the frame's windows are mapped onto a shared pool instead
+// of pages being copied in and out (where the system allows it); from the next ResetEmm.
+void EmmShareFrame(bool share);
+bool EmmFrameShared();                      // the frame's windows map the pool's pages
 
 // --- Keyboard ---
 // A BIOS-style type-ahead buffer of (character, scan code) pairs, and the translation

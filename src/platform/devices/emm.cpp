@@ -1,17 +1,29 @@
-// The expanded-memory manager. Logical pages live in 16 KB blocks of ordinary memory
-// that are allocated the first time a page is mapped, so a large pool costs nothing
-// until it is used. The page frame is real memory: mapping a logical page into
-// a physical page copies the page in, after writing back the page that was there.
-// Mapping the page a physical page already shows copies nothing, so a caller that maps
-// the same run again and again pays only for its own copy.
+// The expanded-memory manager. The page frame is 64 KB at one address for the whole
+// run, four physical pages of 16 KB. The manager works in one of two ways.
 //
-// What a caller writes through the frame cannot be seen, so every page mapped with
-// function 44h counts as written and goes back when it is mapped out. A caller that
-// only reads maps with this manager's own function 5Fh instead: it promises to write
-// nothing through that physical page until it maps it again, and the page is not
-// copied back, which saves a reader a third of its copying. A page mapped for writing
-// stays marked written until it has gone back, whatever maps it again in between.
+// Shared (when asked for and the system allows it): the pool is one memory file of
+// pages x 16 KB, sparse, so that storage is committed only as pages are touched, and
+// each physical page is a window mapped onto the file at its logical page: mapping a
+// page copies nothing, and what is written through the frame is in the logical page at
+// once. A page mapped for reading only (this manager's own function 5Fh) is mapped
+// copy-on-write: a write through it, which the caller promised not to make, is lost at
+// the next mapping, as with the copying manager. Deallocation punches the pages out of
+// the file, so the next owner reads zeros.
+//
+// Copying (by default, and where a memory file or its mapping cannot be had): logical
+// pages live in 16 KB blocks of ordinary memory allocated the first time a page is
+// mapped, the frame is plain memory, and mapping a logical page into a physical page
+// copies the page in, after writing back the page that was there. Mapping the page a
+// physical page already shows copies nothing. What a caller writes through the frame
+// cannot be seen, so every page mapped with function 44h counts as written and goes
+// back when it is mapped out; a page mapped with 5Fh is not copied back, and a page
+// mapped for writing stays marked written until it has gone back, whatever maps it
+// again in between.
 #include "platform/devices/devices.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -19,18 +31,21 @@
 constexpr int EMM_HANDLES = 64;             // handle 0 stands for the system, as in LIM 4.0
 constexpr uint16_t EMM_FRAME_SEGMENT = 0xE000;
 constexpr uint16_t UNMAP_PAGE = 0xFFFF;
-
+constexpr int FRAME_BYTES = EMM_PHYSICAL_PAGES * EMM_PAGE_BYTES;
 
 struct EmmHandle {
     bool used;
     uint16_t pageCount;
-    uint8_t **pages;                        // pageCount entries; none until first mapped
+    uint8_t **pages;                        // copying: pageCount blocks, none until mapped
+    uint16_t *poolPages;                    // shared: the file page of each logical page
+    bool *touched;                          // shared: mapped since the allocation
 };
 
 struct EmmSlot {
     int handle;                             // 0: nothing mapped
     uint16_t page;
-    bool written;                           // mapped for writing since it was copied in
+    bool written;                           // copying: mapped for writing since copied in
+    bool shared;                            // shared: the window writes through to the file
 };
 
 struct EmmState {
@@ -40,10 +55,18 @@ struct EmmState {
     EmmSlot slots[EMM_PHYSICAL_PAGES];
     long calls;
     long committed;
+    int pool = -1;                          // the memory file; -1: the manager copies
+    const uint8_t *poolView;                // the whole file, for reading touched pages
+    bool *poolTaken;                        // totalPages entries: owned by a handle
 };
 
 static EmmState emm;
-alignas(64) static uint8_t frame[EMM_PHYSICAL_PAGES * EMM_PAGE_BYTES];
+// Remapping a window costs a system call and a page fault, several times a 16 KB copy
+// (about 7 us against 1 us on the machine it was measured on), so the manager copies
+// unless asked to share.
+static bool sharingWanted = false;
+alignas(64) static uint8_t frameMemory[FRAME_BYTES];    // the frame when nothing is mapped
+static uint8_t *reservedFrame;              // the mapped frame, reserved once for the run
 
 static int PagesFromEnvironment()
 {
@@ -57,12 +80,79 @@ static int PagesFromEnvironment()
     return pages > EMM_MAX_PAGES ? EMM_MAX_PAGES : int(pages);
 }
 
+static uint8_t *Frame()
+{
+    return reservedFrame ? reservedFrame : frameMemory;
+}
+
+static uint8_t *Window(int physical)
+{
+    return Frame() + physical * EMM_PAGE_BYTES;
+}
+
+// An empty window of private zeros: nothing written there reaches a page.
+static bool ClearWindow(int physical)
+{
+    return mmap(Window(physical), EMM_PAGE_BYTES, PROT_READ | PROT_WRITE,
+                MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED;
+}
+
+static void ClosePool()
+{
+    if (emm.poolView)
+        munmap(const_cast<uint8_t *>(emm.poolView), size_t(emm.totalPages) * EMM_PAGE_BYTES);
+    emm.poolView = nullptr;
+    if (emm.pool >= 0)
+        close(emm.pool);
+    emm.pool = -1;
+    std::free(emm.poolTaken);
+    emm.poolTaken = nullptr;
+}
+
+// The frame's address stays the same from the first use to the end of the run, whichever
+// way the manager works.
+static void ReserveFrame()
+{
+    if (reservedFrame)
+        return;
+    void *frame = mmap(nullptr, FRAME_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                       -1, 0);
+    if (frame != MAP_FAILED)
+        reservedFrame = static_cast<uint8_t *>(frame);
+}
+
+// The memory file of the pool; on any refusal the manager copies instead.
+static void OpenPool()
+{
+    ReserveFrame();
+    if (!sharingWanted || emm.totalPages <= 0 || !reservedFrame)
+        return;
+    emm.pool = memfd_create("lumorama-ems", MFD_CLOEXEC);
+    if (emm.pool < 0)
+        return;
+    emm.poolTaken = static_cast<bool *>(std::calloc(size_t(emm.totalPages), sizeof(bool)));
+    bool ok = emm.poolTaken &&
+              ftruncate(emm.pool, off_t(emm.totalPages) * EMM_PAGE_BYTES) == 0 &&
+              mmap(Window(0), EMM_PAGE_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED,
+                   emm.pool, 0) != MAP_FAILED;
+    if (!ClearWindow(0))                    // the trial mapping touched nothing
+        ok = false;
+    void *view = ok ? mmap(nullptr, size_t(emm.totalPages) * EMM_PAGE_BYTES, PROT_READ,
+                           MAP_SHARED | MAP_NORESERVE, emm.pool, 0)
+                    : MAP_FAILED;
+    if (view != MAP_FAILED)
+        emm.poolView = static_cast<const uint8_t *>(view);
+    if (!emm.poolView)
+        ClosePool();
+}
+
 static void Configure()
 {
     if (emm.totalPages >= 0)
         return;
     emm.totalPages = PagesFromEnvironment();
     emm.freePages = emm.totalPages;
+    OpenPool();
 }
 
 bool EmmInstalled()
@@ -73,29 +163,23 @@ bool EmmInstalled()
 
 uint8_t *EmmPageFrame()
 {
-    return EmmInstalled() ? frame : nullptr;
+    return EmmInstalled() ? Frame() : nullptr;
 }
+
+// --- The copying manager ---
 
 // Takes the page out of the physical page, copying it back when it may have been written.
 static void WriteBack(int physical)
 {
     EmmSlot &slot = emm.slots[physical];
     if (slot.handle && slot.written)
-        std::memcpy(emm.handles[slot.handle].pages[slot.page], frame + physical * EMM_PAGE_BYTES,
-                    EMM_PAGE_BYTES);
-    slot.handle = 0;
-    slot.written = false;
+        std::memcpy(emm.handles[slot.handle].pages[slot.page], Window(physical), EMM_PAGE_BYTES);
+    slot = EmmSlot{};
 }
 
-// A logical page shows in one physical page at a time: mapping it into a second one
-// takes it out of the first, so no two copies of it can drift apart.
-static uint8_t MapPage(int physical, int handle, uint16_t page, bool forWriting)
+static uint8_t CopyPageIn(int physical, int handle, uint16_t page, bool forWriting)
 {
     EmmSlot &slot = emm.slots[physical];
-    if (slot.handle == handle && slot.page == page) {
-        slot.written = slot.written || forWriting;
-        return EMM_OK;
-    }
     uint8_t *&store = emm.handles[handle].pages[page];
     if (!store) {
         store = static_cast<uint8_t *>(std::calloc(1, EMM_PAGE_BYTES));
@@ -107,16 +191,113 @@ static uint8_t MapPage(int physical, int handle, uint16_t page, bool forWriting)
         if (i != physical && emm.slots[i].handle == handle && emm.slots[i].page == page)
             WriteBack(i);
     WriteBack(physical);
-    std::memcpy(frame + physical * EMM_PAGE_BYTES, store, EMM_PAGE_BYTES);
-    slot.handle = handle;
-    slot.page = page;
-    slot.written = forWriting;
+    std::memcpy(Window(physical), store, EMM_PAGE_BYTES);
+    slot = EmmSlot{handle, page, forWriting, false};
     return EMM_OK;
+}
+
+// --- The shared pool ---
+
+// Takes the page out of the physical page; what was written is in the file already.
+static void Unshow(int physical)
+{
+    if (emm.slots[physical].handle)
+        ClearWindow(physical);
+    emm.slots[physical] = EmmSlot{};
+}
+
+static uint8_t ShowPage(int physical, int handle, uint16_t page, bool forWriting)
+{
+    EmmHandle &h = emm.handles[handle];
+    for (int i = 0; i < EMM_PHYSICAL_PAGES; i++)
+        if (i != physical && emm.slots[i].handle == handle && emm.slots[i].page == page)
+            Unshow(i);
+    int flags = (forWriting ? MAP_SHARED : MAP_PRIVATE) | MAP_FIXED;
+    if (mmap(Window(physical), EMM_PAGE_BYTES, PROT_READ | PROT_WRITE, flags, emm.pool,
+             off_t(h.poolPages[page]) * EMM_PAGE_BYTES) == MAP_FAILED) {
+        ClearWindow(physical);              // a failed fixed mapping may leave a hole
+        emm.slots[physical] = EmmSlot{};
+        return EMM_SOFTWARE;
+    }
+    if (!h.touched[page]) {
+        h.touched[page] = true;
+        emm.committed++;
+    }
+    emm.slots[physical] = EmmSlot{handle, page, false, forWriting};
+    return EMM_OK;
+}
+
+// A logical page shows in one physical page at a time: mapping it into a second one
+// takes it out of the first, so no two views of it can drift apart.
+static uint8_t MapPage(int physical, int handle, uint16_t page, bool forWriting)
+{
+    EmmSlot &slot = emm.slots[physical];
+    if (slot.handle == handle && slot.page == page) {
+        if (emm.pool < 0 || slot.shared || !forWriting) {
+            slot.written = slot.written || forWriting;
+            return EMM_OK;
+        }
+        // Shown for reading, now to be written: the window must write through. Nothing
+        // was written through it, so nothing is lost by mapping it again.
+    }
+    return emm.pool >= 0 ? ShowPage(physical, handle, page, forWriting)
+                         : CopyPageIn(physical, handle, page, forWriting);
 }
 
 static bool ValidHandle(uint16_t handle)
 {
     return handle > 0 && handle < EMM_HANDLES && emm.handles[handle].used;
+}
+
+uint8_t EmmPeekPage(uint16_t handle, uint16_t page, const uint8_t **bytes)
+{
+    static const uint8_t zeros[EMM_PAGE_BYTES] = {};
+    emm.calls++;
+    *bytes = nullptr;
+    if (!EmmInstalled())
+        return EMM_SOFTWARE;
+    if (!ValidHandle(handle))
+        return EMM_BAD_HANDLE;
+    EmmHandle &h = emm.handles[handle];
+    if (page >= h.pageCount)
+        return EMM_LOGICAL_RANGE;
+    for (int i = 0; i < EMM_PHYSICAL_PAGES; i++)
+        if (emm.slots[i].handle == handle && emm.slots[i].page == page) {
+            *bytes = Window(i);             // newer than the storage while it shows
+            return EMM_OK;
+        }
+    // A page never mapped reads as zeros and is not given storage by being read.
+    if (emm.pool >= 0)
+        *bytes = h.touched[page] ? emm.poolView + size_t(h.poolPages[page]) * EMM_PAGE_BYTES
+                                 : zeros;
+    else
+        *bytes = h.pages[page] ? h.pages[page] : zeros;
+    return EMM_OK;
+}
+
+// The file pages of a new handle: any that no handle owns.
+static bool TakePoolPages(EmmHandle &h)
+{
+    h.poolPages = static_cast<uint16_t *>(std::calloc(h.pageCount, sizeof(uint16_t)));
+    h.touched = static_cast<bool *>(std::calloc(h.pageCount, sizeof(bool)));
+    if (!h.poolPages || !h.touched)
+        return false;
+    int next = 0;
+    for (int i = 0; i < h.pageCount; i++) {
+        while (emm.poolTaken[next])
+            next++;
+        emm.poolTaken[next] = true;
+        h.poolPages[i] = uint16_t(next);
+    }
+    return true;
+}
+
+static void FreeHandleTables(EmmHandle &h)
+{
+    std::free(h.pages);
+    std::free(h.poolPages);
+    std::free(h.touched);
+    h = EmmHandle{};
 }
 
 static uint8_t Allocate(EmmRegisters &regs)
@@ -133,10 +314,15 @@ static uint8_t Allocate(EmmRegisters &regs)
         handle++;
     if (handle == EMM_HANDLES)
         return EMM_NO_HANDLES;
-    uint8_t **pages = static_cast<uint8_t **>(std::calloc(size_t(count), sizeof(uint8_t *)));
-    if (!pages)
+    EmmHandle h{true, uint16_t(count), nullptr, nullptr, nullptr};
+    bool ok = emm.pool >= 0 ? TakePoolPages(h)
+                            : (h.pages = static_cast<uint8_t **>(
+                                   std::calloc(size_t(count), sizeof(uint8_t *)))) != nullptr;
+    if (!ok) {
+        FreeHandleTables(h);
         return EMM_SOFTWARE;
-    emm.handles[handle] = EmmHandle{true, uint16_t(count), pages};
+    }
+    emm.handles[handle] = h;
     emm.freePages -= count;
     regs.dx = uint16_t(handle);
     return EMM_OK;
@@ -150,7 +336,10 @@ static uint8_t Map(EmmRegisters &regs, bool forWriting)
     if (physical >= EMM_PHYSICAL_PAGES)
         return EMM_PHYSICAL_RANGE;
     if (regs.bx == UNMAP_PAGE) {
-        WriteBack(physical);
+        if (emm.pool >= 0)
+            Unshow(physical);
+        else
+            WriteBack(physical);
         return EMM_OK;
     }
     if (regs.bx >= emm.handles[regs.dx].pageCount)
@@ -158,20 +347,41 @@ static uint8_t Map(EmmRegisters &regs, bool forWriting)
     return MapPage(physical, regs.dx, regs.bx, forWriting);
 }
 
+// A touched page of the file goes back to the system and reads as zeros again.
+static void ReleasePoolPage(uint16_t poolPage)
+{
+    off_t at = off_t(poolPage) * EMM_PAGE_BYTES;
+    if (fallocate(emm.pool, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, at, EMM_PAGE_BYTES) != 0) {
+        static const uint8_t zeros[EMM_PAGE_BYTES] = {};
+        ssize_t done = pwrite(emm.pool, zeros, EMM_PAGE_BYTES, at);
+        (void)done;                         // nothing better is left to do
+    }
+}
+
 static void ReleaseHandle(int handle)
 {
     EmmHandle &h = emm.handles[handle];
-    for (EmmSlot &slot : emm.slots)
-        if (slot.handle == handle)
-            slot = EmmSlot{};               // its data goes with the handle
-    for (int i = 0; i < h.pageCount; i++)
-        if (h.pages[i]) {
+    for (int i = 0; i < EMM_PHYSICAL_PAGES; i++)
+        if (emm.slots[i].handle == handle) {
+            if (emm.pool >= 0)
+                Unshow(i);
+            emm.slots[i] = EmmSlot{};       // its data goes with the handle
+        }
+    for (int i = 0; i < h.pageCount; i++) {
+        if (h.pages && h.pages[i]) {
             std::free(h.pages[i]);
             emm.committed--;
         }
-    std::free(h.pages);
+        if (h.poolPages) {
+            if (h.touched[i]) {
+                ReleasePoolPage(h.poolPages[i]);
+                emm.committed--;
+            }
+            emm.poolTaken[h.poolPages[i]] = false;
+        }
+    }
     emm.freePages += h.pageCount;
-    h = EmmHandle{};
+    FreeHandleTables(h);
 }
 
 static uint8_t Deallocate(EmmRegisters &regs)
@@ -228,12 +438,26 @@ void ResetEmm(int pages)
     for (int i = 1; i < EMM_HANDLES; i++)
         if (emm.handles[i].used)
             ReleaseHandle(i);
+    ClosePool();
     emm = EmmState();
-    std::memset(frame, 0, sizeof frame);
+    for (int i = 0; i < EMM_PHYSICAL_PAGES && reservedFrame; i++)
+        ClearWindow(i);
+    std::memset(frameMemory, 0, sizeof frameMemory);
     if (pages >= 0) {
         emm.totalPages = pages > EMM_MAX_PAGES ? EMM_MAX_PAGES : pages;
         emm.freePages = emm.totalPages;
+        OpenPool();
     }
+}
+
+void EmmShareFrame(bool share)
+{
+    sharingWanted = share;
+}
+
+bool EmmFrameShared()
+{
+    return EmmInstalled() && emm.pool >= 0;
 }
 
 long EmmCallCount()
