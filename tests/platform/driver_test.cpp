@@ -18,24 +18,11 @@
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 #include "support/e2e.h"
+#include "clean_platform.h"
 
 namespace {
 
-struct DriverTest : ::testing::Test {
-    std::string dir;
-    void SetUp() override
-    {
-        DriverResetConfig();
-        ResetPlatform();
-        dir = MakeTempDir();
-    }
-    void TearDown() override
-    {
-        DriverResetConfig();
-        ResetPlatform();
-        RemoveTree(dir);
-    }
-};
+struct DriverTest : CleanPlatformTest {};
 
 TEST(DriverParseTest, ReadsEveryKey)
 {
@@ -195,6 +182,7 @@ TEST(KeyTranslationTest, WindowKeysGiveBiosPairs)
         {SDLK_s, KMOD_LCTRL, SDL_KEY_PAIR, 19, 31},   {SDLK_d, KMOD_RCTRL, SDL_KEY_PAIR, 4, 32},
         {SDLK_a, KMOD_LCTRL | KMOD_SHIFT, SDL_KEY_PAIR, 1, 30},
         {SDLK_q, KMOD_LALT, SDL_KEY_PAIR, 0, 16},     {SDLK_m, KMOD_RALT, SDL_KEY_PAIR, 0, 50},
+        {SDLK_SPACE, KMOD_LCTRL, SDL_KEY_PAIR, 0, 57}, {SDLK_SPACE, KMOD_RCTRL, SDL_KEY_PAIR, 0, 57},
         {SDLK_KP_8, 0, SDL_KEY_PAIR, 0, 72},          {SDLK_KP_PERIOD, 0, SDL_KEY_PAIR, 0, 83},
         {SDLK_KP_8, KMOD_NUM, SDL_KEY_TEXT, 0, 0},
         {SDLK_c, KMOD_LCTRL, SDL_KEY_INTERRUPT, 0, 0}, {SDLK_PAUSE, KMOD_RCTRL, SDL_KEY_INTERRUPT, 0, 0},
@@ -241,6 +229,7 @@ TEST(KeyTranslationTest, ScriptKeyNames)
         {"UP", 0, 72},       {"DOWN", 0, 80},      {"LEFT", 0, 75},    {"RIGHT", 0, 77},
         {"F1", 0, 59},       {"F5", 0, 63},        {"F10", 0, 68},     {"CTRL+S", 19, 31},
         {"CTRL+a", 1, 30},   {"CTRL+Z", 26, 44},   {"ALT+X", 0, 45},   {"alt+p", 0, 25},
+        {"CTRL+SPACE", 0, 57}, {"ctrl+space", 0, 57},
     };
     for (const Case &c : cases) {
         uint8_t character = 1, scan = 1;

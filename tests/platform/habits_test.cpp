@@ -8,23 +8,11 @@
 #include "platform/display/driver.h"
 #include "platform/platform.h"
 #include "support/e2e.h"
+#include "clean_platform.h"
 
 namespace {
 
-struct HabitsTest : ::testing::Test {
-    std::string dir;
-    void SetUp() override
-    {
-        DriverResetConfig();
-        ResetPlatform();
-        dir = MakeTempDir();
-    }
-    void TearDown() override
-    {
-        DriverResetConfig();
-        ResetPlatform();
-        RemoveTree(dir);
-    }
+struct HabitsTest : CleanPlatformTest {
     void Load(const std::string &script)
     {
         WriteFile(dir + "/script.txt", script);

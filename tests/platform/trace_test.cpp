@@ -11,25 +11,12 @@
 #include "platform/display/driver.h"
 #include "platform/platform.h"
 #include "support/e2e.h"
+#include "clean_platform.h"
 #include "support/fixtures.h"
 
 namespace {
 
-struct TraceTest : ::testing::Test {
-    std::string dir;
-    void SetUp() override
-    {
-        DriverResetConfig();
-        ResetPlatform();
-        dir = MakeTempDir();
-    }
-    void TearDown() override
-    {
-        DriverResetConfig();
-        ResetPlatform();
-        RemoveTree(dir);
-    }
-};
+struct TraceTest : CleanPlatformTest {};
 
 TEST(TraceEscapeTest, ControlCharactersAndBackslashesAreWrittenAsEscapes)
 {
