@@ -10,43 +10,16 @@
 #include "support/e2e.h"
 #include "support/fixtures.h"
 #include "support/viewer_run.h"
+#include "ui/readouts.h"
 
 namespace {
 
-// Colour i of the readout pictures is (i, 255 - i, 7): a readout names its index.
-TestGif ReadoutGif(int width, int height, int (*index)(int x, int y))
-{
-    TestGif gif;
-    gif.width = width;
-    gif.height = height;
-    gif.bitsPerPixel = 8;
-    for (int i = 0; i < 256; i++)
-        gif.colours.insert(gif.colours.end(), {uint8_t(i), uint8_t(255 - i), 7});
-    gif.pixel = index;
-    return gif;
-}
-
-int Column(int x, int) { return x % 256; }
-int Row(int, int y) { return y % 256; }
 
 // At 640 x 480 a large picture's view is 512 wide with 459 rows below its first.
 constexpr int VIEW_WIDTH = 512, VIEW_LAST_ROW = 459;
 
 class HabitsRun : public ViewerRun {
 protected:
-    // The index of every readout "c (r,g,b)" of a readout picture, in order.
-    static std::vector<int> Readouts(const RunResult &r)
-    {
-        std::vector<int> indices;
-        for (const std::string &line : r.trace) {
-            int c, red, green, blue;
-            char end;
-            if (std::sscanf(line.c_str(), "message %d (%d,%d,%d%c", &c, &red, &green, &blue,
-                            &end) == 5 && end == ')' && green == 255 - red && blue == 7)
-                indices.push_back(red);
-        }
-        return indices;
-    }
 
     // The trace without its times from the first success signal (the picture shown) on,
     // without the free memory figures, which differ from run to run.

@@ -15,44 +15,17 @@
 #include "support/e2e.h"
 #include "support/fixtures.h"
 #include "support/viewer_run.h"
+#include "ui/readouts.h"
 #include "ui/menu.h"
 #include "view/view.h"
 
 namespace {
 
-// Colour i of the readout pictures is (i, 255 - i, 7): a readout names its index.
-TestGif ReadoutGif(int width, int height, int (*index)(int x, int y))
-{
-    TestGif gif;
-    gif.width = width;
-    gif.height = height;
-    gif.bitsPerPixel = 8;
-    for (int i = 0; i < 256; i++)
-        gif.colours.insert(gif.colours.end(), {uint8_t(i), uint8_t(255 - i), 7});
-    gif.pixel = index;
-    return gif;
-}
-
 int Cell(int x, int y) { return (x & 15) | (y & 15) << 4; }
-int Column(int x, int) { return x % 256; }
-int Row(int, int y) { return y % 256; }
 
 class LoopRun : public ViewerRun {
 protected:
 
-    // The index of every readout "c (r,g,b)" of a readout picture, in order.
-    static std::vector<int> Readouts(const RunResult &r)
-    {
-        std::vector<int> indices;
-        for (const std::string &line : r.trace) {
-            int c, red, green, blue;
-            char end;
-            if (std::sscanf(line.c_str(), "message %d (%d,%d,%d%c", &c, &red, &green, &blue,
-                            &end) == 5 && end == ')' && green == 255 - red && blue == 7)
-                indices.push_back(red);
-        }
-        return indices;
-    }
 
     // Trace lines from index from on that start with one of the prefixes.
     static std::vector<std::string> Lines(const RunResult &r, int from,

@@ -21,6 +21,7 @@
 
 #include "support/e2e.h"
 #include "support/fixtures.h"
+#include "ui/readouts.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -353,35 +354,6 @@ Cross SettledCross(int x, int y, int radius)
 std::string Number(int n)
 {
     return std::to_string(n);
-}
-
-// Colour i of a readout picture is (i, 255 - i, 7): a click's readout names the index.
-TestGif ReadoutGif(int width, int height, int (*index)(int x, int y))
-{
-    TestGif gif;
-    gif.width = width;
-    gif.height = height;
-    gif.bitsPerPixel = 8;
-    for (int i = 0; i < 256; i++)
-        gif.colours.insert(gif.colours.end(), {uint8_t(i), uint8_t(255 - i), 7});
-    gif.pixel = index;
-    return gif;
-}
-
-// The index of every readout "c (r,g,b)" of a readout picture in the trace text.
-std::vector<int> Readouts(const std::string &trace)
-{
-    std::vector<int> indices;
-    std::istringstream in(trace);
-    for (std::string line; std::getline(in, line);) {
-        int time, c, red, green, blue;
-        char end;
-        if (std::sscanf(line.c_str(), "%d message %d (%d,%d,%d%c", &time, &c, &red, &green,
-                        &blue, &end) == 6 &&
-            end == ')' && green == 255 - red && blue == 7)
-            indices.push_back(red);
-    }
-    return indices;
 }
 
 // --- The runs ---
