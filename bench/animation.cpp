@@ -4,7 +4,9 @@
 // the fps counter), B decodes the same frames with DGifGetLine into a band of rows and
 // keeps nothing, so A/B is what composition adds to the decoding. Open: A is
 // AnimationOpen (the reading without decoding, the colour count, the palette and frame
-// 1), B one decoding of the whole file. The files: moving plasma frames of side x side,
+// 1), B one decoding of the whole file. OneFrame: A composes one whole frame of the
+// 1000 x 1000 file from the one before it (AnimationNextFrame), B decodes that frame
+// alone with giflib, from a file of that image only (the same table and pixels). The files: moving plasma frames of side x side,
 // each with a local table of its own (so the palette is built and every frame goes
 // through a lookup), every fourth frame a smaller one at an offset with a transparent
 // index and a disposal. Run it as it is, e.g.
@@ -178,6 +180,53 @@ BENCHMARK(Open)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// Image k of the animation written alone as a file of one image.
+bool WriteFrameAlone(const std::string &from, int k, const std::string &to)
+{
+    int error = 0;
+    GifFileType *in = DGifOpenFileName(from.c_str(), &error);
+    if (!in || DGifSlurp(in) != GIF_OK || k >= in->ImageCount) {
+        if (in)
+            DGifCloseFile(in, &error);
+        return false;
+    }
+    const SavedImage &image = in->SavedImages[k];
+    const GifImageDesc &d = image.ImageDesc;
+    GifFileType *out = EGifOpenFileName(to.c_str(), false, &error);
+    bool ok = out && EGifPutScreenDesc(out, in->SWidth, in->SHeight, 8, 0, nullptr) == GIF_OK &&
+              EGifPutImageDesc(out, 0, 0, d.Width, d.Height, false, d.ColorMap) == GIF_OK &&
+              EGifPutLine(out, image.RasterBits, d.Width * d.Height) == GIF_OK;
+    if (out)
+        ok = EGifCloseFile(out, &error) == GIF_OK && ok;
+    DGifCloseFile(in, &error);
+    return ok;
+}
+
+void OneFrame(benchmark::State &state)
+{
+    const int side = 1000, frames = 20, k = 5;  // frame 6: the whole canvas, its own table
+    if (!Setup())
+        return state.SkipWithError("no files");
+    std::string file = AnimationFile(side, frames), alone = workDir + "/alone.gif";
+    if (!WriteFrameAlone(file, k, alone))
+        return state.SkipWithError("could not write the frame alone");
+    Animation a;
+    if (!AnimationOpen(a, file.c_str(), 250) || !AnimationShowFrame(a, k - 1))
+        return state.SkipWithError("the file did not open");
+    bool ok = true;
+    for (auto _ : state) {
+        PairMedians m = TimePairs(
+            Pairs(), [&] { ok = AnimationNextFrame(a) && a.current == k && ok; },
+            [&] { ok = DecodeWithGiflib(alone) && ok; },
+            [&] { ok = AnimationShowFrame(a, k - 1) && ok; });
+        ReportPair(state, m);
+    }
+    AnimationClose(a);
+    if (!ok)
+        state.SkipWithError("a frame failed");
+}
+BENCHMARK(OneFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

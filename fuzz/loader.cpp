@@ -1,8 +1,11 @@
 // Arbitrary bytes through the GIF loader, in the foreground and in the background, into
 // a real row store in its buffer file. Every load must end in a record or a refusal, and
-// nothing of it may stay in the store once the record is released.
+// nothing of it may stay in the store once the record is released. Then the animation
+// path: the loader storing a multi-image file's composed first frame, and the frame
+// engine playing the file on its schedule, stepping back and quantising its colours.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include "startup/video.h"
 #include "store/images.h"
 #include "store/rowstore.h"
+#include "view/animation.h"
 #include "view/loader.h"
 
 namespace {
@@ -63,6 +67,70 @@ void Check(ImageRecord *record)
     ExpectEmptyStore();
 }
 
+// Every canvas pixel is an entry of the palette, and the engine holds what it says.
+void CheckCanvas(const Animation &a)
+{
+    const uint8_t *canvas = AnimationCanvas(a);
+    if (!canvas || a.paletteCount < 1 || a.paletteCount > 256 || a.width < 1 || a.height < 1 ||
+        a.width > ANIMATION_MAX_SIDE || a.height > ANIMATION_MAX_SIDE)
+        std::abort();
+    for (size_t i = 0; i < size_t(a.width) * a.height; i++)
+        if (canvas[i] >= a.paletteCount)
+            std::abort();
+    if (a.current >= a.frameCount || AnimationBytesHeld(a) > (size_t(64) << 20))
+        std::abort();
+}
+
+// Two loops on the schedule (a frame of the file at each due time, then a lag of many
+// loops at once), a step back, the last frame and the first.
+void Play(Animation &a)
+{
+    CheckCanvas(a);
+    AnimationSchedule schedule;
+    AnimationStartSchedule(schedule, a, 0);
+    for (int i = 0; i < 2 * a.frameCount + 2 && i < 200 && !AnimationOver(a); i++) {
+        long due = AnimationNextDueMs(schedule, a);
+        if (due <= 0 && i > 0)
+            std::abort();                   // the schedule must move on
+        AnimationAdvance(a, schedule, due);
+        CheckCanvas(a);
+    }
+    AnimationAdvance(a, schedule, AnimationNextDueMs(schedule, a) + 100 * a.loopMs + 7);
+    CheckCanvas(a);
+    if (a.frameCount > 0) {
+        AnimationShowFrame(a, a.frameCount - 1);
+        AnimationShowFrame(a, std::max(a.current - 1, 0));
+        CheckCanvas(a);
+    }
+    AnimationFirstFrame(a);
+    AnimationNextFrame(a);
+    CheckCanvas(a);
+}
+
+void AnimationPath()
+{
+    settings.animate = true;
+    ImageRecord *record = LoadGif(inputFile.c_str(), 0);
+    Animation *played = LoaderTakeAnimation(record);
+    if (played && (!record || record->width != played->width || record->height != played->height))
+        std::abort();
+    Check(record);
+    settings.animate = false;
+    if (played) {
+        Play(*played);
+        AnimationClose(*played);
+        delete played;
+    }
+    // Few registers: the colours of different tables are quantised.
+    Animation few;
+    if (AnimationOpen(few, inputFile.c_str(), 7)) {
+        if (!few.exactColours && few.paletteCount > 7)
+            std::abort();
+        Play(few);
+    }
+    AnimationClose(few);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -89,5 +157,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         record = LoadGif(inputFile.c_str(), 1);
     }
     Check(record);
+    AnimationPath();
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "ui/beep.h"
 #include "ui/message.h"
 #include "ui/report.h"
+#include "view/playback.h"
 #include "view/view.h"
 
 constexpr size_t BAND_BYTES = 2 << 20;      // output rows gathered per write
@@ -376,7 +377,11 @@ static void RedrawAfter(bool clear)
 static void RunFlip(int (*flip)(ImageRecord *), bool clear)
 {
     ImageRecord *record = CurrentRecord();
-    if (!record || !flip(record)) {
+    bool done = record && flip(record);
+    // The stored picture is no longer an animation's first frame, even where the flip
+    // failed part of the way: the image stays still.
+    PlaybackStoredImageChanged(record);
+    if (!done) {
         Beep(BEEP_ERROR);
         return;
     }

@@ -12,6 +12,7 @@
 #include "startup/errors.h"
 #include "ui/input.h"
 #include "ui/message.h"
+#include "view/playback.h"
 
 constexpr int MAX_LENS = 150;
 
@@ -110,6 +111,7 @@ static void LensCommand(int convex)
         if (!InsideView(x, y) || lastKey != 0)
             break;
         RunLens(x1, y1, x2, y2, convex);
+        PlaybackHoldUntilRedraw();          // the lens stays until the view is drawn again
     }
     ShowMessage("");
 }

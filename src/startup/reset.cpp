@@ -26,6 +26,7 @@
 #include "ui/input.h"
 #include "view/colour.h"
 #include "view/loader.h"
+#include "view/playback.h"
 #include "view/view.h"
 
 void ResetAllState()
@@ -38,6 +39,7 @@ void ResetAllState()
     ResetGraphics();
     ResetVideo();
     ResetInput();
+    ResetPlayback();
     ResetLoader();                          // a load in progress holds row-store buffers
     CloseBuf();
     ResetEmsAccess();

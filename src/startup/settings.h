@@ -24,6 +24,7 @@ struct Settings {
     uint8_t pointerSensitivity = 2;
     bool showCoordinates = true;
     bool interlaced = false;                // decode interlaced files instead of refusing them
+    bool animate = false;                   // multi-image files play as they are shown
 };
 
 extern Settings settings;

@@ -29,7 +29,7 @@ struct PointerState {
 
 static PointerState pointer;
 static int writeMode = COPY_PUT;
-static IdleWork idleEveryPass, idleWhenStill;
+static IdleWork idleEveryPass, idleWhenStill, commandBefore, commandEveryPass;
 static bool commandWait;                // the wait in progress is the command loop's
 
 // The cross of the wait in progress, for idle work that draws under it.
@@ -45,7 +45,7 @@ void ResetInput()
     mousePresent = false;
     pointer = PointerState();
     writeMode = COPY_PUT;
-    idleEveryPass = idleWhenStill = nullptr;
+    idleEveryPass = idleWhenStill = commandBefore = commandEveryPass = nullptr;
     commandWait = false;
     lastWheel = WheelTurn();
     waitCross = WaitCross();
@@ -69,6 +69,7 @@ static KeyCode ExtendedKey(uint8_t scanCode)
     case 81: return KEY_PAGE_DOWN;
     case 82: return KEY_INSERT;
     case 83: return KEY_DELETE;
+    case 57: return KEY_CTRL_SPACE;
     default: return 0;
     }
 }
@@ -216,6 +217,12 @@ void SetIdleWork(IdleWork everyPass, IdleWork whenStill)
     idleWhenStill = whenStill;
 }
 
+void SetCommandIdleWork(IdleWork beforeWait, IdleWork everyPass)
+{
+    commandBefore = beforeWait;
+    commandEveryPass = everyPass;
+}
+
 // The cross is drawn by exclusive-or: work that copies the screen under it or draws over
 // it takes it off first, or the cross would be carried away or cut into what it draws.
 void HidePointerCross()
@@ -283,6 +290,8 @@ int WaitForInput(int *x, int *y, int button)
         // The next pass may sleep: the idle work reads whole seconds, which wake the
         // sleep, and work that has more to do at once says so (PlatformIdleFor(0)).
         PlatformIdleFor(1000);
+        if (commandWait && commandEveryPass)
+            commandEveryPass();
         if (idleEveryPass)
             idleEveryPass();
         if (idleWhenStill && PlatformSeconds() - lastMove > IDLE_STILL_SECONDS) {
@@ -306,6 +315,8 @@ int WaitForInput(int *x, int *y, int button)
 
 int WaitForCommandInput(int *x, int *y)
 {
+    if (commandBefore)
+        commandBefore();
     commandWait = true;
     int result = WaitForInput(x, y, 1);
     commandWait = false;

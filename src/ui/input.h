@@ -8,6 +8,8 @@ enum : int16_t {
     KEY_F1 = 230, KEY_F2, KEY_F3, KEY_F4, KEY_F5, KEY_F6, KEY_F7, KEY_F8, KEY_F9, KEY_F10,
     KEY_LEFT = 256, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ENTER, KEY_DELETE, KEY_INSERT,
     KEY_BACKSPACE, KEY_ESCAPE, KEY_HOME, KEY_END, KEY_PAGE_UP, KEY_PAGE_DOWN,
+    KEY_CTRL_SPACE,                         // character 0 with the Space key's scan code
+    KEY_CTRL_N = 14, KEY_CTRL_P = 16,       // control characters, as typed
     // No keys: the command loop's wait ends with these for the mouse wheel and for
     // files dropped on the window.
     KEY_WHEEL = 300, KEY_DROP,
@@ -50,6 +52,11 @@ int WaitForCommandInput(int *x, int *y);
 // Either may be null.
 typedef void (*IdleWork)();
 void SetIdleWork(IdleWork everyPass, IdleWork whenStill);
+// Work of the command loop's wait alone (the animation's playback): beforeWait once as
+// the wait begins, before its settling pause, and everyPass on every pass without a key,
+// before the other idle work. The loop's polling without a mouse, which does not settle,
+// runs everyPass itself.
+void SetCommandIdleWork(IdleWork beforeWait, IdleWork everyPass);
 // Idle work that draws takes the wait's pointer cross off the screen and puts it back.
 void HidePointerCross();
 void ShowPointerCross();

@@ -37,6 +37,7 @@
 #include "ui/report.h"
 #include "view/colour.h"
 #include "view/loader.h"
+#include "view/playback.h"
 #include "view/view.h"
 
 // Set by the commands that end the loop.
@@ -403,6 +404,9 @@ static const DirectKey directKeys[] = {
     {'j', PenColourDown},     {KEY_ESCAPE, Leave},  {KEY_F1, Help},
     {KEY_F10, ToggleAutoload}, {KEY_PAGE_UP, PageUp}, {KEY_PAGE_DOWN, PageDown},
     {KEY_WHEEL, Wheel},       {KEY_DROP, OpenDroppedFiles},
+    // The frames of an animated file: play or pause, the next and the previous frame.
+    {KEY_CTRL_SPACE, PlaybackToggle}, {KEY_CTRL_N, PlaybackNextFrame},
+    {KEY_CTRL_P, PlaybackPreviousFrame},
 };
 
 static CommandHandler DirectKeyHandler(KeyCode key)
@@ -516,6 +520,7 @@ static bool WaitForPass(bool *slideShowFirst, int *x, int *y)
         }
         return true;
     }
+    PlaybackIdle();                         // the polling is this loop's wait
     PlatformIdleFor(1000);
     if (!KeyAvailable()) {
         // Without a mouse there is no wheel, but files may still be dropped.
@@ -538,6 +543,7 @@ void RunCommandLoop()
 {
     ResetAdjustment();
     SetIdleWork(AnimatePieces, Autoload);
+    SetCommandIdleWork(PlaybackRefresh, PlaybackIdle);
     leaving = false;
     bool slideShowFirst = settings.startSlideShow;
     int x = 0, y = 0;
@@ -565,4 +571,5 @@ void RunCommandLoop()
             RunCommand(x, y);
     }
     SetIdleWork(nullptr, nullptr);
+    SetCommandIdleWork(nullptr, nullptr);
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 // Where the compiler can build code for AVX-512 VBMI, pixels are mapped with its byte
 // lookups on processors that have it.
@@ -28,6 +29,7 @@
 #include "store/rowstore.h"
 #include "ui/beep.h"
 #include "ui/message.h"
+#include "view/animation.h"
 #include "view/colour.h"
 #include "view/view.h"
 
@@ -44,9 +46,44 @@ struct LoaderState {
     int steps = 0;                          // blocks' worth of rows decoded so far
     bool storedAsRead = true;               // pixelMap is the identity: nothing to map
     uint8_t pixelMap[256];                  // file pixel -> the register stored for it
+    // A multi-image file is stored as its composed first frame: the rows come from the
+    // animation's canvas, in the animation's one palette.
+    bool compose = false;                   // look for more images (the animate setting)
+    bool keep = false;                      // the animation goes on to the playback
+    Animation *animation = nullptr;
 };
 
 static LoaderState loader;
+
+// The animation of the last load that kept one, and the record it was made for.
+static Animation *kept;
+static const ImageRecord *keptFor;
+
+static void DropAnimation(Animation *&animation)
+{
+    if (!animation)
+        return;
+    AnimationClose(*animation);
+    delete animation;
+    animation = nullptr;
+}
+
+int AnimationColourLimit()
+{
+    // A compressed table goes to the top registers; the six below stay the interface's.
+    return settings.compressColourTable ? 256 - 6 : 256;
+}
+
+Animation *LoaderTakeAnimation(const ImageRecord *record)
+{
+    if (!kept || keptFor != record || !record)
+        return nullptr;
+    Animation *animation = kept;
+    kept = nullptr;
+    keptFor = nullptr;
+    return animation;
+}
+
 static uint8_t lineBuffer[BLOCK_CAPACITY];
 
 bool LoaderIdle()
@@ -126,6 +163,7 @@ static ImageRecord *Fail(uint8_t code, bool fromGiflib)
         std::fprintf(stderr, "\nGIF-LIB error: %s.\n", GifErrorString(loader.gif->Error));
     lastError = code;
     CloseGif();
+    DropAnimation(loader.animation);
     if (loader.record)
         ReleaseImage(loader.record);
     loader = LoaderState();
@@ -135,6 +173,9 @@ static ImageRecord *Fail(uint8_t code, bool fromGiflib)
 void ResetLoader()
 {
     CloseGif();
+    DropAnimation(loader.animation);
+    DropAnimation(kept);
+    keptFor = nullptr;
     if (loader.record)
         ReleaseImage(loader.record);
     loader = LoaderState();
@@ -179,6 +220,28 @@ static void MakePixelMap(const ImageRecord *record, int tableSize)
 
 enum HeaderResult { HEADER_READY, HEADER_FAILED, HEADER_REFUSED };
 
+// A file of more than one image becomes the animation's canvas and palette: the first
+// frame composed at the canvas size. The file's own decoder is not needed any more.
+static bool TakeAnimation(const char *name, ImageRecord *record)
+{
+    Animation *animation = new (std::nothrow) Animation;
+    if (!animation)
+        return false;
+    if (!AnimationOpen(*animation, name, AnimationColourLimit())) {
+        delete animation;
+        return false;
+    }
+    CloseGif();
+    loader.animation = animation;
+    for (int i = 0; i < animation->paletteCount; i++)
+        std::memcpy(record->colourMap->rgb[i], animation->palette[i], 3);
+    record->colours = uint16_t(animation->paletteCount);
+    record->width = uint16_t(animation->width);
+    record->height = uint16_t(animation->height);
+    record->darkest = animation->background;
+    return true;
+}
+
 // Fills the record from the image descriptor just read and prepares its colours.
 static HeaderResult TakeImage(const char *name)
 {
@@ -208,16 +271,19 @@ static HeaderResult TakeImage(const char *name)
         Fail(ERR_OUT_OF_MEMORY, false);
         return HEADER_FAILED;
     }
-    int colours = std::min(map->ColorCount, 256);
-    for (int i = 0; i < colours; i++) {
-        record->colourMap->rgb[i][0] = map->Colors[i].Red;
-        record->colourMap->rgb[i][1] = map->Colors[i].Green;
-        record->colourMap->rgb[i][2] = map->Colors[i].Blue;
+    if (!loader.compose || !TakeAnimation(name, record)) {
+        int colours = std::min(map->ColorCount, 256);
+        for (int i = 0; i < colours; i++) {
+            record->colourMap->rgb[i][0] = map->Colors[i].Red;
+            record->colourMap->rgb[i][1] = map->Colors[i].Green;
+            record->colourMap->rgb[i][2] = map->Colors[i].Blue;
+        }
+        record->colours = uint16_t(colours);
+        record->width = uint16_t(desc.Width);
+        record->height = uint16_t(desc.Height);
+        record->darkest = uint8_t(gif->SBackGroundColor & 0xFF);
     }
-    record->colours = uint16_t(colours);
-    record->width = uint16_t(desc.Width);
-    record->height = uint16_t(desc.Height);
-    record->darkest = uint8_t(gif->SBackGroundColor & 0xFF);
+    int colours = record->colours;
     record->name = name;
     PrepareColourTable(record);
     MakePixelMap(record, colours);
@@ -380,7 +446,10 @@ static bool BlockStep()
     int width = record->width;
     int rows = RowsInBlock(width, record->height, record->blockCount);
     int bytes = rows * width;
-    if (DGifGetLine(loader.gif, lineBuffer, bytes) != GIF_OK) {
+    if (loader.animation) {
+        const uint8_t *canvas = AnimationCanvas(*loader.animation);
+        std::memcpy(lineBuffer, canvas + size_t(loader.rowsDone) * width, size_t(bytes));
+    } else if (DGifGetLine(loader.gif, lineBuffer, bytes) != GIF_OK) {
         Fail(ERR_MISC, true);
         return false;
     }
@@ -403,11 +472,20 @@ static bool BlockStep()
     return true;
 }
 
-// A file with more images keeps the first: the rest of the file is not read.
+// A file with more images keeps the first: the rest of the file is not read, unless
+// the animation was looked for. A load in the foreground hands its animation on to the
+// playback of the picture it shows.
 static ImageRecord *Finish()
 {
     ImageRecord *record = loader.record;
     CloseGif();
+    if (loader.animation && loader.keep) {
+        DropAnimation(kept);
+        kept = loader.animation;
+        keptFor = record;
+    } else {
+        DropAnimation(loader.animation);
+    }
     loader = LoaderState();
     pictureChanged = true;
     return record;
@@ -415,7 +493,7 @@ static ImageRecord *Finish()
 
 static ImageRecord *ContinueLoad(int background)
 {
-    bool interlaced = loader.gif->Image.Interlace;
+    bool interlaced = !loader.animation && loader.gif->Image.Interlace;
     do {
         if (!(interlaced ? InterlacedStep() : BlockStep()))
             return nullptr;
@@ -425,7 +503,7 @@ static ImageRecord *ContinueLoad(int background)
     return nullptr;
 }
 
-static ImageRecord *StartLoad(const char *name, int background)
+static ImageRecord *StartLoad(const char *name, int background, bool compose, bool keep)
 {
     if (!background)
         zoomFactor = 1.0f;
@@ -436,6 +514,8 @@ static ImageRecord *StartLoad(const char *name, int background)
         return nullptr;
     }
     loader.background = background != 0;
+    loader.compose = compose;
+    loader.keep = keep;
     loader.record = static_cast<ImageRecord *>(std::calloc(1, sizeof(ImageRecord)));
     if (!loader.record)
         return Fail(ERR_OUT_OF_MEMORY, false);
@@ -448,5 +528,18 @@ ImageRecord *LoadGif(const char *name, int background)
 {
     if (!loader.idle)
         return ContinueLoad(background);
-    return StartLoad(name, background);
+    return StartLoad(name, background, settings.animate, !background);
+}
+
+ImageRecord *LoadComposedFrame(const char *name)
+{
+    if (!loader.idle)
+        return nullptr;
+    int16_t x = scrollX, y = scrollY;
+    ImageRecord *record = StartLoad(name, 1, true, true);
+    while (!record && !loader.idle)
+        record = ContinueLoad(1);
+    scrollX = x;
+    scrollY = y;
+    return record;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 struct ImageRecord;
+struct Animation;
 
 // background 0: decode all, drawing progressively; 1: header on the first call, then
 // one block a call. Returns the record when the load is complete, else none.
@@ -9,3 +10,16 @@ ImageRecord *LoadGif(const char *name, int background);
 bool LoaderIdle();
 bool LoaderInBackground();                  // the load in progress draws nothing
 void ResetLoader();                         // abandons a load in progress
+
+// Multi-image files, while the animate setting is on, are stored as their animation's
+// first frame composed at the canvas size, in the animation's one palette (at most
+// AnimationColourLimit colours when the frames' tables differ).
+int AnimationColourLimit();                 // the registers the interface leaves free
+// The animation a load in the foreground opened for the record it returned, handed
+// over once (the caller closes and deletes it); none for any other record.
+Animation *LoaderTakeAnimation(const ImageRecord *record);
+// The whole file loaded at once as its composed first frame (a file of one image as it
+// is), drawing nothing and leaving the palette, the zoom and the scroll position alone;
+// its animation is kept for LoaderTakeAnimation. None when a load is in progress or it
+// fails (lastError set).
+ImageRecord *LoadComposedFrame(const char *name);

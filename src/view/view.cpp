@@ -24,6 +24,7 @@ int16_t scrollX, scrollY;
 uint16_t viewLeft, viewTop, viewWidth, viewLastRow, titleHeight;
 uint8_t clearView;
 int16_t pendingDx, pendingDy;
+unsigned long viewDrawCount;
 
 constexpr int FRAME_MARGIN = 2;
 constexpr int MAX_ROW = 4096;               // wider than any screen
@@ -33,6 +34,23 @@ static uint8_t blockBuffer[BLOCK_CAPACITY];
 static uint8_t pictureBuffer[4 + BLOCK_CAPACITY];
 static uint8_t rowPicture[4 + MAX_ROW];
 
+// Rows in memory that the picture comes from instead of the row store (a frame of an
+// animation), each pixel through map.
+struct RowSource {
+    const uint8_t *pixels = nullptr;        // width x height, row after row
+    const uint8_t *map = nullptr;
+};
+static RowSource rowSource;
+
+// Copies `rows` rows of `columns` pixels through the map; in memory they lie `stride` apart.
+static void CopyMappedRows(uint8_t *out, const uint8_t *in, int columns, int stride, int rows)
+{
+    const uint8_t *map = rowSource.map;
+    for (int y = 0; y < rows; y++, in += stride, out += columns)
+        for (int x = 0; x < columns; x++)
+            out[x] = map[in[x]];
+}
+
 void ResetView()
 {
     zoomFactor = 1.0f;
@@ -40,6 +58,8 @@ void ResetView()
     viewLeft = viewTop = viewWidth = viewLastRow = titleHeight = 0;
     clearView = 0;
     pendingDx = pendingDy = 0;
+    viewDrawCount = 0;
+    rowSource = RowSource();
 }
 
 void ResetScroll()
@@ -210,8 +230,9 @@ struct DrawState {
 };
 
 // Magnification 1: the block's rows below the scroll position in one putimage. Only
-// the view's columns of the rows that show are read, straight into the picture.
-static bool DrawBlockRows(int handle, int rows, int width, DrawState &d)
+// the view's columns of the rows that show are read, straight into the picture; from
+// memory when the block's rows are there.
+static bool DrawBlockRows(int handle, const uint8_t *memory, int rows, int width, DrawState &d)
 {
     int first = 0;
     while (first < rows && --d.skip > 0)
@@ -221,8 +242,10 @@ static bool DrawBlockRows(int handle, int rows, int width, DrawState &d)
         return true;
     int height = std::min(n, viewLastRow - d.screenRow + 1);
     uint32_t offset = uint32_t(first) * uint32_t(width) + uint32_t(scrollX);
-    if (ReadBufRows(handle, pictureBuffer + 4, offset, viewWidth, unsigned(width),
-                    unsigned(height)) != height * viewWidth)
+    if (memory)
+        CopyMappedRows(pictureBuffer + 4, memory + offset, viewWidth, width, height);
+    else if (ReadBufRows(handle, pictureBuffer + 4, offset, viewWidth, unsigned(width),
+                         unsigned(height)) != height * viewWidth)
         return false;
     SetPictureHeader(pictureBuffer, viewWidth, height);
     putimage(viewLeft, viewTop + d.screenRow, pictureBuffer, COPY_PUT);
@@ -246,12 +269,42 @@ static void DrawZoomedRows(const uint8_t *pixels, int rows, int width, int f, Dr
     }
 }
 
-static bool DrawZoomedBlock(int handle, int rows, int width, int f, DrawState &d)
+static bool DrawZoomedBlock(int handle, const uint8_t *memory, int rows, int width, int f,
+                            DrawState &d)
 {
     int bytes = rows * width;
-    if (ReadBuf(handle, blockBuffer, 0, unsigned(bytes)) != bytes)
+    if (memory)
+        CopyMappedRows(blockBuffer, memory, bytes, bytes, 1);
+    else if (ReadBuf(handle, blockBuffer, 0, unsigned(bytes)) != bytes)
         return false;
     DrawZoomedRows(blockBuffer, rows, width, f, d);
+    return true;
+}
+
+// The visible part of the picture at the zoom and scroll position of the view; false,
+// with lastError set, when a block cannot be read.
+static bool DrawPicture(const ImageRecord *record)
+{
+    int width = record->width, height = record->height;
+    int f = zoomFactor < 1 ? 0 : int(zoomFactor);
+    int perBlock = RowsPerBlock(width, height);
+    DrawState d = {scrollY, 0};
+    for (int k = 0; k < record->blockCount && d.screenRow < viewLastRow; k++) {
+        int rows = RowsInBlock(width, height, k);
+        if (rows > 0 && d.skip > rows) {
+            d.skip -= rows;                 // every row scrolled past: the block is not read
+            continue;
+        }
+        const uint8_t *memory =
+            rowSource.pixels ? rowSource.pixels + size_t(k) * perBlock * width : nullptr;
+        bool drawn = rows > 0 && (f == 1 ? DrawBlockRows(record->blocks[k], memory, rows, width, d)
+                                         : DrawZoomedBlock(record->blocks[k], memory, rows, width,
+                                                           f, d));
+        if (!drawn) {
+            lastError = ERR_READ;
+            return false;
+        }
+    }
     return true;
 }
 
@@ -271,24 +324,20 @@ int DrawView(ImageRecord *record, int dx, int dy)
     scrollY = Clamp16(long(scrollY) + dy);
     scrollX = Clamp16(long(scrollX) + dx);
     ClampScroll(width, height, zoom);
-
-    int f = zoom < 1 ? 0 : int(zoom);
-    DrawState d = {scrollY, 0};
-    for (int k = 0; k < record->blockCount && d.screenRow < viewLastRow; k++) {
-        int rows = RowsInBlock(width, height, k);
-        if (rows > 0 && d.skip > rows) {
-            d.skip -= rows;                 // every row scrolled past: the block is not read
-            continue;
-        }
-        bool drawn = rows > 0 && (f == 1 ? DrawBlockRows(record->blocks[k], rows, width, d)
-                                         : DrawZoomedBlock(record->blocks[k], rows, width, f, d));
-        if (!drawn) {
-            lastError = ERR_READ;
-            return -1;
-        }
-    }
+    viewDrawCount++;
+    if (!DrawPicture(record))
+        return -1;
     pictureChanged = true;
     return 0;
+}
+
+void DrawViewFromRows(const ImageRecord *record, const uint8_t *pixels, const uint8_t *map)
+{
+    if (!record || record->width == 0 || !pixels || !map)
+        return;
+    rowSource = {pixels, map};
+    DrawPicture(record);
+    rowSource = RowSource();
 }
 
 int ZoomKey(int key)

@@ -14,6 +14,11 @@ int TitleHeight();                          // trunc(screenHeight * 3.5 / 100)
 int LargestViewWidth();                     // trunc(screenWidth * 0.8), or less beside the small panel
 int DrawViewFrame(int w, int h, const char *name, const ImageRecord *record);
 int DrawView(ImageRecord *record, int dx, int dy);
+extern unsigned long viewDrawCount;         // DrawView calls so far: the view drawn again
+// The picture of the view (no frame, palette or scroll change) from rows in memory of
+// the record's size instead of its stored blocks, each pixel through map: the frames of
+// an animation, at the zoom and scroll position of the last DrawView.
+void DrawViewFromRows(const ImageRecord *record, const uint8_t *pixels, const uint8_t *map);
 int ZoomKey(int key);
 void ResetScroll();
 void DrawPixelRow(int x, int y, const uint8_t *pixels, int width);  // one row high

@@ -37,6 +37,7 @@ void Unchanged(const ConfigResult &r)
     EXPECT_EQ(settings.compressColourTable, defaults.compressColourTable);
     EXPECT_EQ(settings.greeting, defaults.greeting);
     EXPECT_FALSE(settings.interlaced);
+    EXPECT_FALSE(settings.animate);
     EXPECT_EQ(settings.bufferDirectory, defaults.bufferDirectory);
 }
 
@@ -80,6 +81,10 @@ const ConfigCase cases[] = {
      [](const ConfigResult &) { EXPECT_TRUE(settings.interlaced); }},
     {"InterlacedOtherValue", "interlaced = no\ninterlaced = 1\n", 0, "",
      [](const ConfigResult &) { EXPECT_FALSE(settings.interlaced); }},
+    {"AnimateYesAnyCase", "Animate = YES\n", 0, "",
+     [](const ConfigResult &) { EXPECT_TRUE(settings.animate); }},
+    {"AnimateOtherValue", "animate = no\nanimate = on\n", 0, "",
+     [](const ConfigResult &) { EXPECT_FALSE(settings.animate); }},
     {"BufpathTrailingSlash", "bufpath = /var/tmp/buf/\n", 0, "",
      [](const ConfigResult &) { EXPECT_EQ(settings.bufferDirectory, "/var/tmp/buf"); }},
     {"BufpathOneSlashOnly", "bufpath=buf//\n", 0, "",

@@ -26,6 +26,8 @@ TEST(TranslateKey, PairsBecomeKeyCodes)
         {0, 77, KEY_RIGHT, "Right"},      {0, 79, KEY_END, "End"},
         {0, 80, KEY_DOWN, "Down"},        {0, 81, KEY_PAGE_DOWN, "PgDn"},
         {0, 82, KEY_INSERT, "Ins"},       {0, 83, KEY_DELETE, "Del"},
+        {0, 57, KEY_CTRL_SPACE, "Ctrl+Space"}, {14, 49, KEY_CTRL_N, "Ctrl+N"},
+        {16, 25, KEY_CTRL_P, "Ctrl+P"},
         {0, 30, 0, "Alt+A"},              {0, 69, 0, "F11-like scan code"},
         {200, 0, -56, "character above 127"},
     };

@@ -34,7 +34,8 @@ struct NamedKey { const char *name; SDL_Keycode sym; uint8_t character, scanCode
 static const NamedKey namedKeys[] = {
     {"ESC", SDLK_ESCAPE, 27, 1},     {"ENTER", SDLK_RETURN, 13, 28},
     {"BACKSPACE", SDLK_BACKSPACE, 8, 14}, {"TAB", SDLK_TAB, 9, 15},
-    {"SPACE", SDLK_UNKNOWN, 32, 57}, {"DEL", SDLK_DELETE, 0, 83},
+    {"SPACE", SDLK_UNKNOWN, 32, 57}, {"CTRL+SPACE", SDLK_UNKNOWN, 0, 57},
+    {"DEL", SDLK_DELETE, 0, 83},
     {"INS", SDLK_INSERT, 0, 82},     {"HOME", SDLK_HOME, 0, 71},
     {"END", SDLK_END, 0, 79},        {"PGUP", SDLK_PAGEUP, 0, 73},
     {"PGDN", SDLK_PAGEDOWN, 0, 81},  {"UP", SDLK_UP, 0, 72},
@@ -116,6 +117,12 @@ SdlKeyResult SdlKeyPair(int32_t sym, uint16_t mod, uint8_t *character, uint8_t *
             *scanCode = key.scanCode;
             return SDL_KEY_PAIR;
         }
+    // Ctrl+Space has no character: the Space key's scan code alone, as on the PC.
+    if (ctrl && sym == SDLK_SPACE) {
+        *character = 0;
+        *scanCode = 57;
+        return SDL_KEY_PAIR;
+    }
     for (const auto &key : keypadKeys)
         if (key.sym == sym && !(mod & KMOD_NUM)) {
             *character = 0;

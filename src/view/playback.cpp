@@ -1,0 +1,398 @@
+// The playback of an animated file in the view, over its stored first frame.
+//
+// One animation is open at a time, the current image's. The stored image of an animated
+// file is its first frame composed at the canvas size in the animation's one palette
+// (the loader makes it so while the animate setting is on; without it the first key
+// stores it so), so the canvas is shown through the same registers, compressed table,
+// adjustment and grey palette as the stored picture. An image whose stored pixels are
+// not that first frame (flipped, turned) is still.
+//
+// Frames are due on the schedule of the engine: a frame late by a command does not move
+// the later ones. Pausing, and the pieces or a lens holding the playback, start the
+// schedule again from the frame on the screen when it goes on.
+#include "view/playback.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "commands/navigation.h"
+#include "effects/pieces.h"
+#include "platform/platform.h"
+#include "startup/errors.h"
+#include "startup/settings.h"
+#include "store/images.h"
+#include "store/rowstore.h"
+#include "ui/beep.h"
+#include "ui/input.h"
+#include "ui/message.h"
+#include "ui/report.h"
+#include "view/animation.h"
+#include "view/loader.h"
+#include "view/view.h"
+
+// On the virtual clock each pass of the wait costs a few milliseconds of polls; a frame
+// due within this is waited for, so that it comes at its time exactly.
+constexpr int LAST_STRETCH_MS = 4;
+constexpr int LONGEST_NAP_MS = 1000;
+
+// What tells one stored image from another: a record released and another made may
+// share its address, but not its name and layout as well.
+struct ImageKey {
+    const ImageRecord *record = nullptr;
+    const char *name = nullptr;
+    const ColourMap *colourMap = nullptr;
+    uint16_t width = 0, height = 0;
+    int16_t firstBlock = 0;
+
+    bool operator==(const ImageKey &) const = default;
+};
+
+struct Playback {
+    ImageKey image;                         // the image looked at last
+    ImageRecord *record = nullptr;          // its record, while an animation is open
+    Animation *animation = nullptr;         // open for that record
+    bool playing = false;
+    bool restart = false;                   // the schedule starts again when it goes on
+    unsigned long drawsSeen = 0;            // viewDrawCount when a frame was last drawn
+    bool held = false;                      // a lens is on the view until its next redraw
+    unsigned long heldAt = 0;
+    AnimationSchedule schedule;
+    uint8_t registers[256] = {};            // palette entry -> the record's register
+};
+
+static Playback playback;
+// Images whose stored pixels were changed: they stay still.
+static std::vector<ImageKey> changedImages;
+
+static ImageKey KeyOf(const ImageRecord *record)
+{
+    ImageKey key;
+    if (!record)
+        return key;
+    key.record = record;
+    key.name = record->name;
+    key.colourMap = record->colourMap;
+    key.width = record->width;
+    key.height = record->height;
+    key.firstBlock = record->blockCount > 0 ? record->blocks[0] : 0;
+    return key;
+}
+
+static void CloseAnimation(Animation *&animation)
+{
+    if (!animation)
+        return;
+    AnimationClose(*animation);
+    delete animation;
+    animation = nullptr;
+}
+
+static void Detach()
+{
+    CloseAnimation(playback.animation);
+    playback.record = nullptr;
+    playback.playing = false;
+    playback.restart = false;
+    playback.held = false;
+}
+
+void ResetPlayback()
+{
+    Detach();
+    playback = Playback();
+    changedImages.clear();
+}
+
+// The entries of images no longer in the table go, so that a record made later at the
+// same place is not taken for them.
+static void ForgetClosedImages()
+{
+    const ImageTable &t = imageTable;
+    std::erase_if(changedImages, [&](const ImageKey &key) {
+        for (int i = 0; i < t.count; i++)
+            if (t.states[i] == Loaded && KeyOf(t.records[i]) == key)
+                return false;
+        return true;
+    });
+}
+
+static bool Changed(const ImageRecord *record)
+{
+    ImageKey key = KeyOf(record);
+    return std::find(changedImages.begin(), changedImages.end(), key) != changedImages.end();
+}
+
+// The register of every palette entry: the loader stored the palette through the
+// colour table step, which keeps each distinct colour once; false when one of them is
+// not in the record's table (its picture came from elsewhere).
+static bool MapRegisters(const ImageRecord *record, const Animation &a, uint8_t *registers)
+{
+    if (!record->colourMap)
+        return false;
+    const auto &rgb = record->colourMap->rgb;
+    int base = record->paletteBase, end = std::min(256, base + int(record->colours));
+    std::memset(registers, 0, 256);
+    for (int i = 0; i < a.paletteCount; i++) {
+        int j = record->compressed ? base : i;
+        if (record->compressed)
+            while (j < end && std::memcmp(rgb[j], a.palette[i], 3) != 0)
+                j++;
+        if (j >= end || std::memcmp(rgb[j], a.palette[i], 3) != 0)
+            return false;
+        registers[i] = uint8_t(j);
+    }
+    return true;
+}
+
+// The stored pixels are the frame on the canvas, through the registers.
+static bool StoredIsCanvas(const ImageRecord *record, const Animation &a, const uint8_t *registers)
+{
+    if (record->width != a.width || record->height != a.height)
+        return false;
+    int width = record->width, height = record->height;
+    if (record->blockCount != BlockCount(width, height))
+        return false;
+    static uint8_t block[BLOCK_CAPACITY];
+    const uint8_t *canvas = AnimationCanvas(a);
+    int perBlock = RowsPerBlock(width, height);
+    for (int k = 0; k < record->blockCount; k++) {
+        int bytes = RowsInBlock(width, height, k) * width;
+        if (ReadBuf(record->blocks[k], block, 0, unsigned(bytes)) != bytes)
+            return false;
+        const uint8_t *rows = canvas + size_t(k) * perBlock * width;
+        for (int i = 0; i < bytes; i++)
+            if (block[i] != registers[rows[i]])
+                return false;
+    }
+    return true;
+}
+
+static Animation *OpenFor(const ImageRecord *record, const char *name)
+{
+    if (Animation *kept = LoaderTakeAnimation(record))
+        return kept;
+    Animation *animation = new (std::nothrow) Animation;
+    if (!animation)
+        return nullptr;
+    if (!AnimationOpen(*animation, name, AnimationColourLimit())) {
+        delete animation;
+        return nullptr;
+    }
+    return animation;
+}
+
+// Without the animate setting the stored image of a multi-image file is its first image
+// as the file has it; the first key asks for its frames, and from then on the composed
+// first frame is the stored image. The view keeps its zoom and scroll position.
+static ImageRecord *StoreComposedFrame(ImageRecord *record)
+{
+    ImageTable &t = imageTable;
+    if (t.backgroundIndex >= 0 || !LoaderIdle())
+        FinishAutoload();
+    ImageRecord *composed = LoadComposedFrame(t.names[t.current]);
+    if (!composed)
+        return nullptr;
+    t.records[t.current] = composed;
+    ReleaseImage(record);
+    clearView = 1;                          // the canvas may be larger than the first image
+    DrawViewOrReport(composed, 0, 0);
+    clearView = 0;
+    return composed;
+}
+
+// Opens the animation of the current image, which must show its first frame; false
+// for a still image. forKey: a key asked for it.
+static bool Attach(bool forKey)
+{
+    Detach();
+    ImageRecord *record = CurrentRecord();
+    playback.image = KeyOf(record);
+    ForgetClosedImages();
+    if (!record || Changed(record))
+        return false;
+    const char *name = imageTable.names[imageTable.current];
+    Animation *animation = OpenFor(record, name);
+    if (!animation)
+        return false;
+    bool same = MapRegisters(record, *animation, playback.registers) &&
+                StoredIsCanvas(record, *animation, playback.registers);
+    if (!same && forKey && !settings.animate) {
+        CloseAnimation(animation);
+        record = StoreComposedFrame(record);
+        if (!record) {
+            ShowMessage(lastError ? ErrorText() : "");  // the key's error beep follows
+            return false;
+        }
+        playback.image = KeyOf(record);
+        animation = OpenFor(record, name);
+        same = animation && MapRegisters(record, *animation, playback.registers) &&
+               StoredIsCanvas(record, *animation, playback.registers);
+    }
+    if (!same) {
+        CloseAnimation(animation);
+        return false;
+    }
+    playback.animation = animation;
+    playback.record = record;
+    playback.drawsSeen = viewDrawCount;
+    return true;
+}
+
+// The current image's animation, opened for a key when it is not open yet.
+static Animation *Current(bool forKey)
+{
+    ImageRecord *record = CurrentRecord();
+    if (!(KeyOf(record) == playback.image) || (forKey && !playback.animation))
+        Attach(forKey);
+    return playback.animation;
+}
+
+static void DrawFrame()
+{
+    Animation &a = *playback.animation;
+    HidePointerCross();
+    DrawViewFromRows(playback.record, AnimationCanvas(a), playback.registers);
+    ShowPointerCross();
+    playback.drawsSeen = viewDrawCount;
+    pictureChanged = true;                  // floating pieces take up what is under them
+    PlatformTrace("frame %d", a.current + 1);
+}
+
+// The frame on the canvas is shown from now, and the ones after it follow on time.
+static void StartSchedule()
+{
+    DrawFrame();
+    AnimationStartSchedule(playback.schedule, *playback.animation, PlatformMillis());
+    playback.restart = false;
+}
+
+static bool Held()
+{
+    if (playback.held && viewDrawCount == playback.heldAt)
+        return true;
+    playback.held = false;
+    return pieceCount > 0;
+}
+
+void PlaybackIdle()
+{
+    if (!(KeyOf(CurrentRecord()) == playback.image)) {
+        Detach();
+        playback.image = KeyOf(CurrentRecord());
+        if (settings.animate && Attach(false)) {
+            playback.playing = true;
+            StartSchedule();
+        }
+    }
+    if (!playback.animation)
+        return;
+    if (Held()) {
+        playback.restart = true;
+        return;
+    }
+    Animation &a = *playback.animation;
+    // A command drew the stored first frame over the frame shown (a zoom, a scroll):
+    // the frame comes back, playing or paused (playing, the one due by now).
+    bool redrawn = viewDrawCount != playback.drawsSeen;
+    if (!playback.playing) {
+        if (redrawn)
+            DrawFrame();
+        return;
+    }
+    if (playback.restart) {
+        StartSchedule();
+        redrawn = false;
+    }
+    long now = PlatformMillis();
+    long due = AnimationNextDueMs(playback.schedule, a);
+    if (due > now && due - now <= LAST_STRETCH_MS) {
+        PlatformDelay(int(due - now));
+        now = PlatformMillis();
+    }
+    if (AnimationAdvance(a, playback.schedule, now) || redrawn)
+        DrawFrame();
+    if (AnimationOver(a)) {
+        playback.playing = false;           // it stays on its last frame
+        return;
+    }
+    long left = AnimationNextDueMs(playback.schedule, a) - PlatformMillis();
+    PlatformIdleFor(int(std::clamp(left, 0L, long(LONGEST_NAP_MS))));
+}
+
+void PlaybackRefresh()
+{
+    if (playback.animation && KeyOf(CurrentRecord()) == playback.image && !Held() &&
+        viewDrawCount != playback.drawsSeen)
+        DrawFrame();
+}
+
+void PlaybackToggle()
+{
+    Animation *a = Current(true);
+    if (!a) {
+        Beep(BEEP_ERROR);
+        return;
+    }
+    if (playback.playing) {
+        playback.playing = false;
+        return;
+    }
+    if (AnimationOver(*a))
+        AnimationFirstFrame(*a);            // a play that ended starts again
+    playback.playing = true;
+    playback.held = false;                  // the frames go over a lens
+    if (Held())
+        playback.restart = true;
+    else
+        StartSchedule();
+}
+
+static void StepFrame(int direction)
+{
+    Animation *a = Current(true);
+    if (!a || AnimationFrameCount(*a) < 1) {
+        Beep(BEEP_ERROR);
+        return;
+    }
+    playback.playing = false;
+    int n = AnimationFrameCount(*a);
+    int index = ((std::max(a->current, 0) + direction) % n + n) % n;
+    AnimationShowFrame(*a, index);
+    playback.held = false;
+    if (a->current >= 0)
+        DrawFrame();
+    char text[40];
+    std::snprintf(text, sizeof text, "Frame %d/%d", a->current + 1, AnimationFrameCount(*a));
+    ShowMessage(text);
+}
+
+void PlaybackNextFrame()
+{
+    StepFrame(+1);
+}
+
+void PlaybackPreviousFrame()
+{
+    StepFrame(-1);
+}
+
+void PlaybackStoredImageChanged(const ImageRecord *record)
+{
+    if (!record)
+        return;
+    if (!Changed(record))
+        changedImages.push_back(KeyOf(record));
+    if (playback.record == record || playback.image.record == record) {
+        Detach();
+        playback.image = KeyOf(record);
+    }
+}
+
+void PlaybackHoldUntilRedraw()
+{
+    playback.held = true;
+    playback.heldAt = viewDrawCount;
+}

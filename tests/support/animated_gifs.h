@@ -1,0 +1,101 @@
+// Multi-image GIF files for the tests and benchmarks that run the viewer: frames with
+// their place, tables, transparency, disposal and delay, written with giflib's encoder.
+#pragma once
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct AnimatedFrame {
+    int left = 0, top = 0, width = 1, height = 1;
+    std::function<int(int x, int y)> pixel = [](int, int) { return 1; };    // the frame's x, y
+    std::vector<uint8_t> local;             // rgb triples of a local table; none when empty
+    int transparent = -1;
+    int disposal = 0;                       // 0 none, 1 keep, 2 background, 3 previous
+    int delayCs = 10;
+};
+
+struct AnimatedGif {
+    int screenWidth = 16, screenHeight = 16;
+    std::vector<uint8_t> global;            // rgb triples
+    int background = 0;
+    int loop = -1;                          // NETSCAPE2.0 count; -1 no extension
+    std::vector<AnimatedFrame> frames;
+};
+
+// giflib takes tables of 2, 4, ... 256 entries: the rest is padded with black.
+inline ColorMapObject *AnimatedTable(const std::vector<uint8_t> &rgb)
+{
+    if (rgb.empty())
+        return nullptr;
+    int n = int(rgb.size() / 3), size = 2;
+    while (size < n)
+        size *= 2;
+    std::vector<GifColorType> colours(size_t(size), GifColorType{0, 0, 0});
+    for (int i = 0; i < n; i++)
+        colours[size_t(i)] = GifColorType{rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]};
+    return GifMakeMapObject(size, colours.data());
+}
+
+inline bool WriteAnimatedGif(const std::string &path, const AnimatedGif &gif)
+{
+    int error = 0;
+    GifFileType *out = EGifOpenFileName(path.c_str(), false, &error);
+    if (!out)
+        return false;
+    EGifSetGifVersion(out, true);
+    ColorMapObject *global = AnimatedTable(gif.global);
+    bool ok = EGifPutScreenDesc(out, gif.screenWidth, gif.screenHeight, 8, gif.background,
+                                global) == GIF_OK;
+    GifFreeMapObject(global);
+    if (gif.loop >= 0) {
+        const GifByteType block[3] = {1, GifByteType(gif.loop & 0xFF), GifByteType(gif.loop >> 8)};
+        ok = ok && EGifPutExtensionLeader(out, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+             EGifPutExtensionBlock(out, 11, "NETSCAPE2.0") == GIF_OK &&
+             EGifPutExtensionBlock(out, 3, block) == GIF_OK &&
+             EGifPutExtensionTrailer(out) == GIF_OK;
+    }
+    for (const AnimatedFrame &f : gif.frames) {
+        GraphicsControlBlock gcb{f.disposal, false, f.delayCs, f.transparent};
+        GifByteType control[4];
+        EGifGCBToExtension(&gcb, control);
+        ok = ok && EGifPutExtension(out, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_OK;
+        ColorMapObject *local = AnimatedTable(f.local);
+        ok = ok && EGifPutImageDesc(out, f.left, f.top, f.width, f.height, false, local) == GIF_OK;
+        GifFreeMapObject(local);
+        std::vector<GifPixelType> row(size_t(std::max(f.width, 1)));
+        for (int y = 0; y < f.height && ok; y++) {
+            for (int x = 0; x < f.width; x++)
+                row[size_t(x)] = GifPixelType(f.pixel(x, y));
+            ok = EGifPutLine(out, row.data(), f.width) == GIF_OK;
+        }
+        // giflib keeps its copy of a local table until the next image that has one.
+        GifFreeMapObject(out->Image.ColorMap);
+        out->Image.ColorMap = nullptr;
+    }
+    ok = EGifCloseFile(out, &error) == GIF_OK && ok;
+    return ok;
+}
+
+// A file of `frames` frames of side x side that each move a pattern on, in one global
+// table of 64 colours, forever (loop 0) and `delayCs` apart: for the runs that only time
+// the frames.
+inline bool WriteMovingGif(const std::string &path, int side, int frames, int delayCs)
+{
+    AnimatedGif gif;
+    gif.screenWidth = gif.screenHeight = side;
+    gif.loop = 0;
+    for (int i = 0; i < 64; i++)
+        gif.global.insert(gif.global.end(), {uint8_t(i * 4), uint8_t(255 - i * 4), uint8_t(i * 16)});
+    for (int k = 0; k < frames; k++) {
+        AnimatedFrame f;
+        f.width = f.height = side;
+        f.delayCs = delayCs;
+        f.pixel = [k](int x, int y) { return (x / 4 + y / 4 + k) % 64; };
+        gif.frames.push_back(f);
+    }
+    return WriteAnimatedGif(path, gif);
+}

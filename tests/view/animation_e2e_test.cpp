@@ -1,0 +1,579 @@
+// Animated files in the real program, headless on the virtual clock: every frame as
+// ImageMagick composes it, reached by Ctrl+N; the schedule in the trace; pausing,
+// playing once, commands during the playback, flips and coming back to the image.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/animated_gifs.h"
+#include "support/e2e.h"
+#include "support/fixtures.h"
+#include "startup/video.h"
+#include "support/viewer_run.h"
+#include "ui/menu.h"
+#include "view/colour.h"
+
+namespace {
+
+constexpr int VIEW_LEFT = 3, VIEW_TOP = 19;    // the view of a small picture at 640 x 480
+
+// Sixteen colours of the global table; index 3 is the background.
+std::vector<uint8_t> GlobalColours()
+{
+    std::vector<uint8_t> rgb;
+    for (int i = 0; i < 16; i++)
+        rgb.insert(rgb.end(), {uint8_t(i * 16 + 5), uint8_t(250 - i * 12), uint8_t((i * 73) % 256)});
+    return rgb;
+}
+
+AnimatedFrame Frame(int left, int top, int width, int height, int disposal, int delayCs,
+                    std::function<int(int, int)> pixel)
+{
+    AnimatedFrame f;
+    f.left = left;
+    f.top = top;
+    f.width = width;
+    f.height = height;
+    f.disposal = disposal;
+    f.delayCs = delayCs;
+    f.pixel = std::move(pixel);
+    return f;
+}
+
+// Every disposal, transparency, a local table, offsets, frames reaching past the canvas
+// and one wholly outside it, and delays of 0 and 1.
+AnimatedGif Showcase()
+{
+    AnimatedGif gif;
+    gif.screenWidth = 40;
+    gif.screenHeight = 30;
+    gif.global = GlobalColours();
+    gif.background = 3;
+    gif.loop = 0;
+    // 1: the whole canvas, kept.
+    gif.frames.push_back(Frame(0, 0, 40, 30, 1, 10, [](int x, int y) { return (x / 5 + y / 3) % 16; }));
+    // 2: a square with holes, cleared to the background after.
+    AnimatedFrame holes = Frame(5, 5, 10, 10, 2, 20, [](int x, int y) { return (x + y) % 3 == 0 ? 0 : 7; });
+    holes.transparent = 0;
+    gif.frames.push_back(holes);
+    // 3: a local table of its own, the picture before it restored after.
+    AnimatedFrame local = Frame(20, 10, 12, 8, 3, 5, [](int x, int y) { return (x * 3 + y) % 8; });
+    for (int i = 0; i < 8; i++)
+        local.local.insert(local.local.end(), {uint8_t(255 - i * 30), uint8_t(i * 31), 200});
+    gif.frames.push_back(local);
+    // 4: over the right and bottom edges, delay 0 (played as 10).
+    gif.frames.push_back(Frame(30, 20, 15, 15, 0, 0, [](int x, int y) { return 9 + (x ^ y) % 4; }));
+    // 5: wholly outside the canvas, delay 1 (played as 10).
+    gif.frames.push_back(Frame(50, 40, 6, 6, 1, 1, [](int, int) { return 2; }));
+    // 6: transparent at the corner, cleared after.
+    AnimatedFrame corner = Frame(0, 0, 8, 8, 2, 30, [](int x, int y) { return x < y ? 4 : 14; });
+    corner.transparent = 14;
+    gif.frames.push_back(corner);
+    return gif;
+}
+
+// Screen colours of snapshot pixel (x, y).
+std::vector<uint8_t> SnapColour(const Picture &snap, int x, int y)
+{
+    const uint8_t *rgb = &snap.palette[snap.pixels[size_t(y) * snap.width + x] * 3];
+    return {rgb[0], rgb[1], rgb[2]};
+}
+
+std::vector<uint8_t> Shown(const uint8_t *rgb)
+{
+    std::vector<uint8_t> out;
+    for (int c = 0; c < 3; c++)
+        out.push_back(uint8_t(To6Bit(rgb[c]) * 255 / 63));
+    return out;
+}
+
+// ImageMagick's frames of the file, coalesced, in 8-bit RGB; the pixels it leaves
+// transparent show the background colour, as the program's canvas does.
+struct Coalesced {
+    int width = 0, height = 0;
+    std::vector<std::vector<uint8_t>> frames;   // width x height x 3 each
+};
+
+bool Coalesce(const std::string &path, int width, int height, const uint8_t background[3],
+              Coalesced &out)
+{
+    std::string rgba = Capture("convert '" + path + "' -coalesce -depth 8 rgba:- 2>/dev/null");
+    size_t frame = size_t(width) * height * 4;
+    if (rgba.empty() || rgba.size() % frame != 0)
+        return false;
+    out.width = width;
+    out.height = height;
+    for (size_t at = 0; at < rgba.size(); at += frame) {
+        std::vector<uint8_t> rgb(size_t(width) * height * 3);
+        for (size_t i = 0; i < size_t(width) * height; i++) {
+            const uint8_t *p = reinterpret_cast<const uint8_t *>(&rgba[at + i * 4]);
+            for (int c = 0; c < 3; c++)
+                rgb[i * 3 + c] = p[3] == 0 ? background[c] : p[c];
+        }
+        out.frames.push_back(rgb);
+    }
+    return true;
+}
+
+// The pixels of the view in the snapshot that differ from the frame as the display
+// shows it (the last row of a picture is not drawn in its view).
+int ViewDiffers(const Picture &snap, const std::vector<uint8_t> &frame, int width, int height)
+{
+    int wrong = 0;
+    for (int y = 0; y < height - 1; y++)
+        for (int x = 0; x < width; x++)
+            wrong += SnapColour(snap, VIEW_LEFT + x, VIEW_TOP + y) !=
+                     Shown(&frame[(size_t(y) * width + x) * 3]);
+    return wrong;
+}
+
+class AnimationRun : public ViewerRun {
+protected:
+    RunOptions options;
+
+    void SetUp() override
+    {
+        ViewerRun::SetUp();
+        options.driverLines = {"mouse = no"};   // no pointer cross over the picture
+    }
+
+    void Write(const std::string &name, const AnimatedGif &gif)
+    {
+        ASSERT_TRUE(WriteAnimatedGif(dir + "/" + name, gif)) << name;
+    }
+
+    // The `frame I` lines: frame numbers and their times.
+    static std::vector<std::pair<int, long>> Frames(const RunResult &r, int from = 0)
+    {
+        std::vector<std::pair<int, long>> frames;
+        for (size_t i = size_t(std::max(from, 0)); i < r.trace.size(); i++)
+            if (r.trace[i].rfind("frame ", 0) == 0)
+                frames.push_back({std::stoi(r.trace[i].substr(6)), r.traceTimes[i]});
+        return frames;
+    }
+
+    Picture Snap(const std::string &name)
+    {
+        Picture snap;
+        EXPECT_TRUE(ReadGifPicture(dir + "/snaps/" + name + ".gif", snap)) << name;
+        return snap;
+    }
+};
+
+// --- Every frame as ImageMagick composes it ---
+
+TEST_F(AnimationRun, EveryFrameReachedByCtrlNIsImageMagicksCoalescedFrame)
+{
+    if (!OnPath("convert"))
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    AnimatedGif gif = Showcase();
+    Write("show.gif", gif);
+    Coalesced magick;
+    const uint8_t *background = &gif.global[gif.background * 3];
+    ASSERT_TRUE(Coalesce(dir + "/show.gif", 40, 30, background, magick));
+    ASSERT_EQ(magick.frames.size(), gif.frames.size());
+    int n = int(gif.frames.size());
+    // Without the setting the keys ask for the frames: Ctrl+N from frame 1 to the last
+    // and round to frame 1 again.
+    std::string script = "wait 200\n";
+    for (int k = 2; k <= n + 1; k++)
+        script += "key CTRL+N\nwait 100\nsnap f" + std::to_string(k) + "\n";
+    RunResult r = Run({"show.gif"}, script, options);
+    for (int k = 2; k <= n + 1; k++) {
+        int frame = (k - 1) % n + 1;
+        EXPECT_GE(TraceFind(r, "message Frame " + std::to_string(frame) + "/" + std::to_string(n)), 0)
+            << TraceText(r);
+        Picture snap = Snap("f" + std::to_string(k));
+        ASSERT_EQ(snap.width, 640);
+        EXPECT_EQ(ViewDiffers(snap, magick.frames[size_t(frame - 1)], 40, 30), 0) << "frame " << frame;
+        // Each frame shows something of its own (frame 5 lies outside: it is frame 4).
+        int before = (frame + n - 2) % n;
+        if (frame != 5) {
+            EXPECT_GT(ViewDiffers(snap, magick.frames[size_t(before)], 40, 30), 0) << "frame " << frame;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A first frame smaller than the canvas, at an offset and with holes: the composed
+// first frame is not the file's first image. Frame 2 covers the canvas.
+AnimatedGif OffsetStart()
+{
+    AnimatedGif gif;
+    gif.screenWidth = 30;
+    gif.screenHeight = 20;
+    gif.global = GlobalColours();
+    gif.background = 2;
+    gif.loop = 0;
+    AnimatedFrame first = Frame(6, 4, 12, 10, 1, 30, [](int x, int y) { return (x + 2 * y) % 5 == 0 ? 9 : 5 + x % 3; });
+    first.transparent = 9;
+    gif.frames.push_back(first);
+    gif.frames.push_back(Frame(0, 0, 30, 20, 1, 30, [](int x, int y) { return (x / 3 + y / 2) % 16; }));
+    gif.frames.push_back(Frame(10, 10, 8, 6, 0, 30, [](int, int) { return 12; }));
+    return gif;
+}
+
+// The pixels of a GIF file written by the program, in 8-bit RGB through its table.
+std::vector<uint8_t> FileColours(const Picture &picture)
+{
+    std::vector<uint8_t> rgb;
+    for (uint8_t p : picture.pixels)
+        rgb.insert(rgb.end(), &picture.palette[p * 3], &picture.palette[p * 3] + 3);
+    return rgb;
+}
+
+// The stored image is the composed first frame: on the screen with the setting from
+// the start, and without it from the first key on, and Save writes it (canvas size,
+// the file's exact colours) while the playback is at a later frame.
+TEST_F(AnimationRun, TheStoredImageIsTheComposedFirstFrame)
+{
+    if (!OnPath("convert"))
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    AnimatedGif gif = OffsetStart();
+    Write("off.gif", gif);
+    Coalesced magick;
+    ASSERT_TRUE(Coalesce(dir + "/off.gif", 30, 20, &gif.global[gif.background * 3], magick));
+    ASSERT_EQ(magick.frames.size(), 3u);
+    const std::string save = "key CTRL+S\nwait 500\ntype o.gif\nkey ENTER\nwait 1500\n";
+    struct Case { const char *what; std::vector<std::string> config; std::string script; };
+    const Case cases[] = {
+        // Frame 1 from 111 ms, frame 2 from 411, frame 3 from 711: Save during frame 2.
+        {"playing", {"animate = yes"}, "wait 250\nsnap first\nwait 300\n" + save + "wait 1000\n"},
+        // Ctrl+N: frame 2, 3, then 1 again at the canvas size.
+        {"keys", {}, "wait 300\nkey CTRL+N\nwait 100\nkey CTRL+N\nwait 100\nkey CTRL+N\nwait 100\n"
+                     "snap first\n" + save},
+    };
+    for (const Case &c : cases) {
+        unlink((dir + "/o.gif").c_str());
+        RunOptions o = options;
+        o.configLines = c.config;
+        RunResult r = Run({"off.gif"}, c.script, o);
+        Picture first = Snap("first");
+        EXPECT_EQ(ViewDiffers(first, magick.frames[0], 30, 20), 0) << c.what;
+        Picture saved;
+        ASSERT_TRUE(ReadGifPicture(dir + "/o.gif", saved)) << c.what << TraceText(r);
+        ASSERT_EQ(saved.width, 30) << c.what;
+        ASSERT_EQ(saved.height, 20) << c.what;
+        EXPECT_EQ(FileColours(saved), magick.frames[0]) << c.what;
+    }
+}
+
+// Without the setting the stored image of a multi-image file is its first image, as it
+// always was, until a key asks for the frames.
+TEST_F(AnimationRun, WithoutTheSettingNothingPlaysAndTheFirstImageIsStored)
+{
+    AnimatedGif gif = OffsetStart();
+    Write("off.gif", gif);
+    RunResult r = Run({"off.gif"}, "wait 1500\nkey CTRL+S\nwait 500\ntype o.gif\nkey ENTER\nwait 1500\n",
+                      options);
+    EXPECT_EQ(TraceFindPrefix(r, "frame "), -1) << TraceText(r);
+    Picture saved;
+    ASSERT_TRUE(ReadGifPicture(dir + "/o.gif", saved)) << TraceText(r);
+    EXPECT_EQ(saved.width, 12);
+    EXPECT_EQ(saved.height, 10);
+}
+
+// --- The schedule ---
+
+// Showcase's delays in ms: 100, 200, 50, then 0 and 1 played as 10 cs, then 300.
+const long SHOWCASE_MS[] = {100, 200, 50, 100, 100, 300};
+
+// Frame k is due at the start plus the delays before it, to the millisecond, in the
+// loop that polls without a mouse and in the wait with one.
+TEST_F(AnimationRun, FramesComeAtTheSumOfTheDelaysExactly)
+{
+    Write("show.gif", Showcase());
+    for (const char *mouse : {"mouse = no", "mouse = yes"}) {
+        RunOptions o = options;
+        o.driverLines = {mouse, };
+        o.configLines = {"animate = yes"};
+        RunResult r = Run({"show.gif"}, "move 600 470\nwait 4000\n", o);
+        std::vector<std::pair<int, long>> frames = Frames(r);
+        ASSERT_GE(frames.size(), 18u) << mouse << TraceText(r);   // three loops
+        long start = frames[0].second, due = start;
+        for (size_t i = 0; i < frames.size(); i++) {
+            int expected = int(i % 6) + 1;
+            EXPECT_EQ(frames[i].first, expected) << mouse << " line " << i;
+            EXPECT_EQ(frames[i].second, due) << mouse << " frame " << expected << " of loop " << i / 6;
+            due += SHOWCASE_MS[i % 6];
+        }
+    }
+}
+
+// The NETSCAPE2.0 count n repeats n times after the first play; a file without it plays
+// once. Either way the last frame stays on the screen.
+TEST_F(AnimationRun, AFiniteAnimationStopsOnItsLastFrame)
+{
+    if (!OnPath("convert"))
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    struct Case { int loop, plays; };
+    for (const Case &c : {Case{-1, 1}, Case{1, 2}, Case{2, 3}}) {
+        AnimatedGif gif;
+        gif.screenWidth = 20;
+        gif.screenHeight = 12;
+        gif.global = GlobalColours();
+        gif.loop = c.loop;
+        for (int k = 0; k < 3; k++)
+            gif.frames.push_back(Frame(k * 5, 0, 8, 12, 0, 10, [k](int x, int y) { return (x + y + 4 * k) % 16; }));
+        Write("once.gif", gif);
+        Coalesced magick;
+        ASSERT_TRUE(Coalesce(dir + "/once.gif", 20, 12, &gif.global[0], magick));
+        RunOptions o = options;
+        o.configLines = {"animate = yes"};
+        RunResult r = Run({"once.gif"}, "wait 1500\nsnap end\n", o);
+        std::vector<std::pair<int, long>> frames = Frames(r);
+        ASSERT_EQ(frames.size(), size_t(3 * c.plays)) << "loop " << c.loop << TraceText(r);
+        EXPECT_EQ(frames.back().first, 3);
+        EXPECT_EQ(frames.back().second - frames.front().second, (3 * c.plays - 1) * 100);
+        EXPECT_EQ(ViewDiffers(Snap("end"), magick.frames[2], 20, 12), 0) << "loop " << c.loop;
+    }
+}
+
+// Ctrl+Space pauses on the frame shown and plays on from it, the next frame a whole
+// delay after; a play that ended starts again from frame 1.
+TEST_F(AnimationRun, CtrlSpacePausesAndPlaysOn)
+{
+    Write("show.gif", Showcase());
+    options.configLines = {"animate = yes"};
+    // Frame 1 at 111, frame 2 at 211, frame 3 at 411: paused at 330 on frame 2.
+    RunResult r = Run({"show.gif"}, "wait 330\nkey CTRL+SPACE\nwait 100\nsnap a\nwait 900\nsnap b\n"
+                                    "key CTRL+SPACE\nwait 1000\n", options);
+    std::vector<std::pair<int, long>> frames = Frames(r);
+    ASSERT_GE(frames.size(), 6u) << TraceText(r);
+    EXPECT_EQ(frames[1].first, 2);
+    // Nothing between the two keys; then frame 2 again as the play goes on.
+    EXPECT_EQ(frames[2].first, 2) << TraceText(r);
+    EXPECT_GE(frames[2].second, 1330);
+    EXPECT_LT(frames[2].second, 1340);
+    EXPECT_EQ(frames[3].first, 3);
+    EXPECT_EQ(frames[3].second, frames[2].second + 200);
+    EXPECT_EQ(frames[4].first, 4);
+    EXPECT_EQ(frames[4].second, frames[3].second + 50);
+    Picture a = Snap("a"), b = Snap("b");
+    EXPECT_EQ(a.pixels, b.pixels);
+}
+
+// --- Commands during the playback ---
+
+// A redraw that only changes the view lets the playback go on; with a paused frame the
+// frame stays, magnified.
+TEST_F(AnimationRun, AZoomKeepsTheFrameAndThePlayback)
+{
+    if (!OnPath("convert"))
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    AnimatedGif gif = Showcase();
+    Write("show.gif", gif);
+    Coalesced magick;
+    ASSERT_TRUE(Coalesce(dir + "/show.gif", 40, 30, &gif.global[gif.background * 3], magick));
+    RunResult r = Run({"show.gif"}, "wait 200\nkey CTRL+N\nwait 100\nkey u\nwait 300\nsnap zoomed\n", options);
+    Picture snap = Snap("zoomed");
+    const std::vector<uint8_t> &frame = magick.frames[1];
+    int wrong = 0;
+    for (int y = 0; y < 59; y++)                // at 2 the view is 80 wide, last row 59
+        for (int x = 0; x < 80; x++)
+            wrong += SnapColour(snap, VIEW_LEFT + x, VIEW_TOP + y) !=
+                     Shown(&frame[(size_t(y / 2) * 40 + x / 2) * 3]);
+    EXPECT_EQ(wrong, 0) << TraceText(r);
+
+    options.configLines = {"animate = yes"};
+    r = Run({"show.gif"}, "wait 500\nkey u\nwait 2000\n", options);
+    int zoom = TraceFind(r, "message Zoom at 2");
+    ASSERT_GE(zoom, 0) << TraceText(r);
+    EXPECT_GE(Frames(r, zoom).size(), 5u) << TraceText(r);
+}
+
+// The dump writes the frame on the screen.
+TEST_F(AnimationRun, TheDumpWritesTheFrameShown)
+{
+    if (!OnPath("convert"))
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    AnimatedGif gif = Showcase();
+    Write("show.gif", gif);
+    Coalesced magick;
+    ASSERT_TRUE(Coalesce(dir + "/show.gif", 40, 30, &gif.global[gif.background * 3], magick));
+    RunResult r = Run({"show.gif"}, "wait 200\nkey CTRL+N\nwait 50\nkey CTRL+N\nwait 50\nkey CTRL+N\n"
+                                    "wait 100\nkey CTRL+D\nwait 500\n", options);
+    Picture dump;
+    ASSERT_TRUE(ReadGifPicture(dir + "/rama1.gif", dump)) << TraceText(r);
+    ASSERT_EQ(dump.width, 40);
+    ASSERT_EQ(dump.height, 29);                 // the view: its last row is not drawn
+    std::vector<uint8_t> expected(magick.frames[3].begin(), magick.frames[3].begin() + 40 * 29 * 3);
+    EXPECT_EQ(FileColours(dump), expected);
+}
+
+// A flip changes the stored image: it stays still, also after going away and back,
+// and the keys give the error beep; the other image plays on when it comes back.
+TEST_F(AnimationRun, AFlipLeavesTheImageStillAndNextAndBackPlaysOn)
+{
+    Write("a.gif", Showcase());
+    Write("b.gif", OffsetStart());
+    TestGif still;
+    ASSERT_TRUE(WriteTestGif(dir + "/c.gif", still));
+    options.configLines = {"animate = yes"};
+    // a plays; to b, which plays; to c, still; back to b, which plays from frame 1.
+    RunResult r = Run({"-ns", "a.gif", "b.gif", "c.gif"},
+                      "wait 700\nkey n\nwait 1000\nkey n\nwait 500\nkey CTRL+SPACE\nwait 300\n"
+                      "key CTRL+N\nwait 300\nkey b\nwait 1000\n"
+                      // b is flipped: still; away to a and back, still.
+                      "key h\nwait 1000\nkey CTRL+SPACE\nwait 300\nkey b\nwait 1000\nkey n\nwait 1000\n",
+                      options);
+    int toB = TraceFind(r, "message image 2"), toC = TraceFind(r, "message image 3");
+    int backToB = TraceFind(r, "message image 2", toC), toA = TraceFind(r, "message image 1", backToB);
+    int backAgain = TraceFind(r, "message image 2", toA);
+    ASSERT_TRUE(toB > 0 && toC > toB && backToB > toC && toA > backToB && backAgain > toA) << TraceText(r);
+    EXPECT_GE(Frames(r, 0).size() - Frames(r, toB).size(), 3u) << "a played";
+    EXPECT_GE(Frames(r, toB).size() - Frames(r, toC).size(), 3u) << "b played";
+    // c is still: the keys beep, no frame.
+    EXPECT_EQ(Frames(r, toC).size(), Frames(r, backToB).size()) << TraceText(r);
+    EXPECT_EQ(CountFrom(r, "beep 1", toC) - CountFrom(r, "beep 1", backToB), 2) << TraceText(r);
+    // Back on b: from frame 1 on, until the flip.
+    int flip = TraceFind(r, "beep 2", backToB);
+    std::vector<std::pair<int, long>> back = Frames(r, backToB);
+    ASSERT_FALSE(back.empty()) << TraceText(r);
+    EXPECT_EQ(back[0].first, 1);
+    EXPECT_GE(back.size() - Frames(r, flip).size(), 3u) << TraceText(r);
+    // After the flip: no frame of b ever again; Ctrl+Space beeps.
+    EXPECT_EQ(Frames(r, flip).size(), Frames(r, toA).size() - Frames(r, backAgain).size())
+        << TraceText(r);
+    EXPECT_EQ(Frames(r, backAgain).size(), 0u) << TraceText(r);
+    EXPECT_GE(CountFrom(r, "beep 1", flip) - CountFrom(r, "beep 1", toA), 1) << TraceText(r);
+}
+
+// The keys on a picture of one image, with the setting and without: the error beep.
+TEST_F(AnimationRun, AStillImageBeepsForTheKeys)
+{
+    TestGif still;
+    ASSERT_TRUE(WriteTestGif(dir + "/c.gif", still));
+    for (const char *setting : {"animate = no", "animate = yes"})
+        for (const char *key : {"CTRL+SPACE", "CTRL+N", "CTRL+P"}) {
+            RunOptions o = options;
+            o.configLines = {setting};
+            RunResult r = Run({"c.gif"}, std::string("wait 300\nkey ") + key + "\nwait 300\n", o);
+            EXPECT_EQ(TraceCount(r, "beep 1"), 1) << setting << " " << key << TraceText(r);
+            EXPECT_EQ(TraceFindPrefix(r, "frame "), -1) << setting << " " << key;
+            EXPECT_EQ(TraceFindPrefix(r, "message Frame"), -1) << setting << " " << key;
+        }
+}
+
+// Ctrl+P steps back, round from frame 1 to the last.
+TEST_F(AnimationRun, CtrlPStepsBackRound)
+{
+    Write("show.gif", Showcase());
+    RunResult r = Run({"show.gif"}, "wait 300\nkey CTRL+P\nwait 100\nkey CTRL+P\nwait 100\n"
+                                    "key CTRL+N\nwait 100\n", options);
+    EXPECT_TRUE(InOrder(r, {"frame 6", "message Frame 6/6", "frame 5", "message Frame 5/6",
+                            "frame 6", "message Frame 6/6"}))
+        << TraceText(r);
+}
+
+} // namespace
+
+namespace {
+
+// A click in the middle of a command's button at 640 x 480.
+std::string Button(int command)
+{
+    screenWidth = 640;
+    screenHeight = 480;
+    LayoutPanel();
+    for (const MenuItem &item : menuTable)
+        if (item.command == command)
+            return "click " + std::to_string((item.left + item.right) / 2) + " " +
+                   std::to_string((item.top + item.bottom) / 2) + "\n";
+    ADD_FAILURE() << "no button for " << command;
+    return "";
+}
+
+// A selection dragged from (x1, y1) to (x2, y2).
+std::string Selection(int x1, int y1, int x2, int y2)
+{
+    return "click " + std::to_string(x1) + " " + std::to_string(y1) + "\nwait 300\nmove " +
+           std::to_string(x2) + " " + std::to_string(y2) + "\nwait 300\nclick " +
+           std::to_string(x2) + " " + std::to_string(y2) + "\nwait 400\n";
+}
+
+const std::string AWAY = "move 600 470\n";
+
+// A floating piece holds the playback until it is killed; a lens until the view is
+// drawn again; the glass only while it is shown (its command).
+TEST_F(AnimationRun, PiecesAndALensHoldThePlayback)
+{
+    ASSERT_TRUE(WriteMovingGif(dir + "/m.gif", 200, 8, 10));
+    options.driverLines = {};
+    options.configLines = {"animate = yes"};
+    RunResult r = Run({"m.gif"}, "wait 500\n" + Button(CMD_PICKEM) + "wait 400\n" +
+                                     Selection(50, 50, 110, 110) + AWAY + "wait 2000\n" +
+                                     Button(CMD_KILLEM) + "wait 400\nclick 80 80\nwait 400\n" +
+                                     AWAY + "wait 1500\n" + Button(CMD_CONVEX) + "wait 400\n" +
+                                     Selection(60, 60, 120, 120) + "click 600 470\nwait 400\n" +
+                                     AWAY + "wait 1500\nkey t\nwait 1500\n",
+                      options);
+    int pick = TraceFind(r, "message Select an area"), kill = TraceFind(r, "message Select object");
+    int lens = TraceFind(r, "message 100 %");
+    ASSERT_TRUE(pick > 0 && kill > pick && lens > kill) << TraceText(r);
+    EXPECT_GE(Frames(r, 0).size() - Frames(r, pick).size(), 3u) << TraceText(r);
+    // From the piece to its end, nothing.
+    EXPECT_EQ(Frames(r, pick).size(), Frames(r, kill).size()) << TraceText(r);
+    std::vector<std::pair<int, long>> after = Frames(r, kill);
+    EXPECT_GE(after.size() - Frames(r, lens).size(), 5u) << "the frames go on" << TraceText(r);
+    // After the lens nothing until t draws the view again.
+    int t = TraceFindPrefix(r, "frame ", lens);
+    ASSERT_GT(t, lens) << TraceText(r);
+    EXPECT_GE(r.traceTimes[size_t(t)] - r.traceTimes[size_t(lens)], 1500) << TraceText(r);
+    EXPECT_GE(Frames(r, t).size(), 5u) << TraceText(r);
+}
+
+// The autoloader goes on between the frames: another file is decoded block by block
+// while they come on time.
+TEST_F(AnimationRun, BackgroundLoadingGoesOnBetweenFrames)
+{
+    ASSERT_TRUE(WriteMovingGif(dir + "/a.gif", 40, 4, 5));
+    TestGif large;
+    large.width = 2000;                     // 94 blocks
+    large.height = 1500;
+    large.bitsPerPixel = 8;
+    ASSERT_TRUE(WriteTestGif(dir + "/b.gif", large));
+    options.driverLines = {};
+    options.configLines = {"animate = yes"};
+    RunResult r = Run({"-ns", "a.gif", "b.gif"}, AWAY + "wait 9000\n", options);
+    int first = TraceFind(r, "message Autoloading ..."), done = TraceFind(r, "message b.gif");
+    ASSERT_TRUE(first > 0 && done > first) << TraceText(r);
+    std::vector<std::pair<int, long>> during = Frames(r, first);
+    size_t between = during.size() - Frames(r, done).size();
+    EXPECT_GE(between, 4u) << TraceText(r);
+    // Up to the end of the load, every frame on its time.
+    std::vector<std::pair<int, long>> frames = Frames(r);
+    for (size_t i = 1; i < frames.size() && frames[i].second <= r.traceTimes[size_t(done)]; i++)
+        EXPECT_EQ(frames[i].second - frames[0].second, 50 * long(i)) << "frame line " << i;
+}
+
+} // namespace
+
+namespace {
+
+// A file cut off inside its fourth frame plays the three frames before it, round and
+// round.
+TEST_F(AnimationRun, ABrokenFilePlaysTheFramesBeforeTheBreak)
+{
+    AnimatedGif gif = Showcase(), three = Showcase();
+    three.frames.resize(3);
+    Write("three.gif", three);
+    Write("full.gif", gif);
+    std::string full = ReadFile(dir + "/full.gif"), prefix = ReadFile(dir + "/three.gif");
+    ASSERT_EQ(full.compare(0, prefix.size() - 1, prefix, 0, prefix.size() - 1), 0);
+    WriteFile(dir + "/cut.gif", full.substr(0, prefix.size() - 1 + 30));
+    options.configLines = {"animate = yes"};
+    RunResult r = Run({"cut.gif"}, "wait 2500\n", options);
+    std::vector<std::pair<int, long>> frames = Frames(r);
+    ASSERT_GE(frames.size(), 6u) << TraceText(r);
+    for (size_t i = 0; i < frames.size(); i++)
+        EXPECT_EQ(frames[i].first, int(i % 3) + 1) << TraceText(r);
+}
+
+} // namespace
