@@ -178,10 +178,7 @@ static int FrameTable(const GifFileType *gif, uint8_t table[256][3])
     return count;
 }
 
-// Interlaced images hold their rows in four passes: every 8th row from row 0, every
-// 8th from row 4, every 4th from row 2, every 2nd from row 1. The row of the image
-// that the n-th row of the file is:
-static int InterlacedRow(int n, int height)
+int InterlacedRow(int n, int height)
 {
     const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; pass++) {

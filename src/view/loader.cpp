@@ -326,21 +326,6 @@ static HeaderResult ReadHeader(const char *name)
     }
 }
 
-// Interlaced files hold their rows in four passes: every 8th row from row 0, every 8th
-// from row 4, every 4th from row 2, every 2nd from row 1. The display row of the n-th
-// row in the file:
-static int InterlacedRow(int n, int height)
-{
-    const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
-    for (int pass = 0; pass < 4; pass++) {
-        int rows = height > start[pass] ? (height - start[pass] + step[pass] - 1) / step[pass] : 0;
-        if (n < rows)
-            return start[pass] + n * step[pass];
-        n -= rows;
-    }
-    return height - 1;
-}
-
 // The rows of an interlaced file land all over the image, so its blocks are all
 // taken from the row store before the first row is decoded.
 static bool AllocateAllBlocks(ImageRecord *record)
