@@ -54,10 +54,10 @@ static void OnInterrupt()
 {
     int failure = PlatformDisplayFailure();
     CloseGraphics();
-    if (!failure)
+    if (failure < 0)
         std::fprintf(logStream, "Interrupted!\n");
     CopyLogToOutput();
-    PlatformExit(failure ? failure : EXIT_OK);
+    PlatformExit(failure < 0 ? EXIT_OK : failure);
 }
 
 void InstallSignalHandlers()

@@ -72,6 +72,8 @@ protected:
     }
 };
 
+// A window lost while the program runs ends the run as an interrupt would (status 0),
+// through the shutdown path, with one line that says why and nothing left behind.
 TEST_F(WindowLoss, EndsThroughTheShutdownPathLeavingNothing)
 {
     struct Case {
@@ -97,10 +99,10 @@ TEST_F(WindowLoss, EndsThroughTheShutdownPathLeavingNothing)
         else
             x.Stop();
         RunResult r = FinishViewer(viewer, 30000);
-        EXPECT_EQ(r.status, 255) << TraceText(r);
+        EXPECT_EQ(r.status, 0) << "as an interrupt ends\n" << TraceText(r);
         EXPECT_EQ(r.err, std::string("lumorama: the window was lost: ") + c.reason + "\n");
         EXPECT_EQ(r.out, "");
-        EXPECT_GE(TraceFind(r, "exit 255"), 0) << TraceText(r);
+        EXPECT_GE(TraceFind(r, "exit 0"), 0) << TraceText(r);
         ExpectNothingLeft(dir);
     }
 }

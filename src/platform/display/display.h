@@ -69,10 +69,12 @@ void PlatformTone(int hz, int ms);
 // The trace of the automation driver: one line per event, the clock first.
 void PlatformTrace(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-// A display that failed (a window that could not be made or was lost): the driver
-// reports it here instead of ending the run; the program's next wait or poll takes
-// it as a failure of graphics, and its shutdown path ends the run with status 255
-// after the message. 0 when the display works.
+// A display that failed: the driver reports it here instead of ending the run, with
+// one line on the standard error stream, and the program's next wait or poll ends the
+// run through its shutdown path with this status: 255 for a window that could not be
+// made, 0 (as an interrupt ends) for a window lost while the program ran (destroyed
+// from outside, its X connection gone), 124 for a headless wait without input. -1
+// while the display works.
 int PlatformDisplayFailure();
 
 // --- For tests ---

@@ -31,7 +31,7 @@ static long idlePolls;                  // polls in a row that found no input
 static int idleAllowance = -1;          // what the waiting pass may sleep; -1: no wait
 static std::string title = "Lumorama";
 static const uint8_t *screenPixels, *screenPalette;
-static int failureStatus;               // a display failure reported, not yet taken
+static int failureStatus = -1;          // a display failure reported: its status
 static bool closeRequested;             // the window was closed: the program ends as Exit
 static void CloseDisplay(int status);
 
@@ -183,7 +183,7 @@ void DriverResetConfig()
 void DriverReset()
 {
     PlatformSetExitHook(CloseDisplay);
-    failureStatus = 0;
+    failureStatus = -1;
     closeRequested = false;
     ResetFramePacing();
     tightPolls = 0;
@@ -433,7 +433,7 @@ const uint8_t *DriverPalette() { return screenPalette; }
 
 void DriverReportFailure(int status, const char *message)
 {
-    if (failureStatus)
+    if (failureStatus >= 0)
         return;
     std::fprintf(stderr, "lumorama: %s\n", message);
     failureStatus = status;

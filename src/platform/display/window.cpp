@@ -78,7 +78,7 @@
 // The user may make the window as small as this part of the mode each way; the whole
 // screen then shows scaled down.
 enum { FRAME_MS = 17, AUDIO_RATE = 22050, TONE_VOLUME = 3000, AUDIO_LINGER_MS = 2000,
-       DECORATION_TOP = 32, DECORATION_EDGE = 4, EXIT_NO_WINDOW = 255,
+       DECORATION_TOP = 32, DECORATION_EDGE = 4, EXIT_NO_WINDOW = 255, EXIT_LOST_WINDOW = 0,
        SHUTDOWN_WAIT_MS = 2000, SMALLEST_PART = 4 };
 
 // --- Between the threads ---
@@ -171,13 +171,14 @@ static void CannotOpen(const char *reason)
     win.failureShown = true;
 }
 
-// The window is gone (it could not be made after all, or it was lost): the failure is
-// reported once, and the program ends at its next poll through its own shutdown path
-// with status 255. Nothing is drawn to the window any more.
-static void LoseWindow(const std::string &message)
+// The window is gone: the failure is reported once, and the program ends at its next
+// poll through its own shutdown path, with status 255 when the window could not be
+// made after all and 0 (as an interrupt) when it was lost while the program ran.
+// Nothing is drawn to the window any more.
+static void LoseWindow(const std::string &message, int status)
 {
     if (!win.failureShown)
-        DriverReportFailure(EXIT_NO_WINDOW, message.c_str());
+        DriverReportFailure(status, message.c_str());
     win.failureShown = true;
     win.entered = false;
 }
@@ -231,9 +232,9 @@ static bool VideoFailed()
             std::lock_guard<std::mutex> hold(exchange.lock);
             reason = exchange.failure;
         }
-        const char *what = status == VIDEO_LOST ? "the window was lost: "
-                                                : "cannot open the window: ";
-        LoseWindow(what + reason);
+        bool lost = status == VIDEO_LOST;
+        LoseWindow((lost ? "the window was lost: " : "cannot open the window: ") + reason,
+                   lost ? EXIT_LOST_WINDOW : EXIT_NO_WINDOW);
     }
     return true;
 }
