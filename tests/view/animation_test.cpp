@@ -20,7 +20,7 @@ namespace {
 
 // --- A writer of multi-image files for the tests ---
 
-struct FrameSpec {
+struct FramePlan {
     int left = 0, top = 0, width = 1, height = 1;
     std::function<int(int x, int y)> pixel = [](int, int) { return 1; };    // frame's own x, y
     std::vector<uint8_t> local;             // rgb triples of a local table; none when empty
@@ -32,14 +32,14 @@ struct FrameSpec {
     bool noSize = false;                    // written 1 x 1, then its size set to 0 x 0
 };
 
-struct AnimSpec {
+struct AnimationPlan {
     int screenWidth = 4, screenHeight = 4;
     std::vector<uint8_t> global;            // rgb triples; none when empty
     int background = 0;
     int loop = -1;                          // NETSCAPE2.0 count; -1 no extension
     std::vector<uint8_t> loopBlock;         // the loop extension's sub-block, when given
     bool dropGlobal = false;                // written with a 256-entry table, then without
-    std::vector<FrameSpec> frames;
+    std::vector<FramePlan> frames;
 };
 
 // giflib takes tables of 2, 4, ... 256 entries: the rest is padded with black.
@@ -74,7 +74,7 @@ int PutBytes(GifFileType *out, const GifByteType *data, int count)
     return count;
 }
 
-bool PutFrame(GifFileType *out, const FrameSpec &f)
+bool PutFrame(GifFileType *out, const FramePlan &f)
 {
     bool ok = true;
     if (f.control) {
@@ -96,7 +96,7 @@ bool PutFrame(GifFileType *out, const FrameSpec &f)
     return ok;
 }
 
-bool WriteAnimation(const std::string &path, const AnimSpec &spec)
+bool WriteAnimation(const std::string &path, const AnimationPlan &plan)
 {
     std::string bytes;
     int error = 0;
@@ -104,26 +104,26 @@ bool WriteAnimation(const std::string &path, const AnimSpec &spec)
     if (!out)
         return false;
     EGifSetGifVersion(out, true);
-    std::vector<uint8_t> globalColours = spec.global;
-    if (spec.dropGlobal)
+    std::vector<uint8_t> globalColours = plan.global;
+    if (plan.dropGlobal)
         for (int i = 0; i < 256; i++)
             globalColours.insert(globalColours.end(), {uint8_t(i), uint8_t(i), uint8_t(i)});
     ColorMapObject *global = MakeTable(globalColours);
-    bool ok = EGifPutScreenDesc(out, spec.screenWidth, spec.screenHeight, 8, spec.background,
+    bool ok = EGifPutScreenDesc(out, plan.screenWidth, plan.screenHeight, 8, plan.background,
                                 global) == GIF_OK;
     GifFreeMapObject(global);
-    if (spec.loop >= 0 || !spec.loopBlock.empty()) {
-        std::vector<uint8_t> block = spec.loopBlock;
+    if (plan.loop >= 0 || !plan.loopBlock.empty()) {
+        std::vector<uint8_t> block = plan.loopBlock;
         if (block.empty())
-            block = {1, uint8_t(spec.loop & 0xFF), uint8_t(spec.loop >> 8)};
+            block = {1, uint8_t(plan.loop & 0xFF), uint8_t(plan.loop >> 8)};
         ok = ok && EGifPutExtensionLeader(out, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
              EGifPutExtensionBlock(out, 11, "NETSCAPE2.0") == GIF_OK &&
              EGifPutExtensionBlock(out, int(block.size()), block.data()) == GIF_OK &&
              EGifPutExtensionTrailer(out) == GIF_OK;
     }
-    for (const FrameSpec &f : spec.frames) {
+    for (const FramePlan &f : plan.frames) {
         size_t at = bytes.size() + (f.control ? 8 : 0);   // the image descriptor
-        FrameSpec written = f;
+        FramePlan written = f;
         if (f.noSize)
             written.width = written.height = 1;
         ok = ok && PutFrame(out, written);
@@ -131,7 +131,7 @@ bool WriteAnimation(const std::string &path, const AnimSpec &spec)
             std::memset(&bytes[at + 5], 0, 4);
     }
     ok = EGifCloseFile(out, &error) == GIF_OK && ok;
-    if (spec.dropGlobal) {
+    if (plan.dropGlobal) {
         bytes[10] = char(bytes[10] & 0x7F);
         bytes.erase(13, 768);
     }
@@ -142,9 +142,9 @@ bool WriteAnimation(const std::string &path, const AnimSpec &spec)
 // Black, then red, green, blue, white, grey: index i shows as the i-th.
 const std::vector<uint8_t> SIX = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 128, 128, 128};
 
-FrameSpec Solid(int left, int top, int width, int height, int index, int disposal = 0)
+FramePlan Solid(int left, int top, int width, int height, int index, int disposal = 0)
 {
-    FrameSpec f;
+    FramePlan f;
     f.left = left;
     f.top = top;
     f.width = width;
@@ -165,16 +165,16 @@ struct AnimationTest : testing::Test {
         RemoveTree(dir);
     }
 
-    std::string Write(const AnimSpec &spec, const std::string &name = "anim.gif")
+    std::string Write(const AnimationPlan &plan, const std::string &name = "anim.gif")
     {
         std::string path = dir + "/" + name;
-        EXPECT_TRUE(WriteAnimation(path, spec));
+        EXPECT_TRUE(WriteAnimation(path, plan));
         return path;
     }
 
-    bool Open(const AnimSpec &spec, int colours = 250)
+    bool Open(const AnimationPlan &plan, int colours = 250)
     {
-        return AnimationOpen(a, Write(spec).c_str(), colours);
+        return AnimationOpen(a, Write(plan).c_str(), colours);
     }
 
     // The canvas as rows of digits (palette indices), rows parted by '|'.
@@ -204,21 +204,21 @@ struct AnimationTest : testing::Test {
 
 // The frames of a file of one table, composed straight from what was written, in the
 // digits of AnimationTest::Rows.
-std::vector<std::string> Composed(const AnimSpec &spec)
+std::vector<std::string> Composed(const AnimationPlan &plan)
 {
-    int w = spec.screenWidth, h = spec.screenHeight;
-    std::string canvas(size_t(w * h), char('0' + spec.background)), saved;
+    int w = plan.screenWidth, h = plan.screenHeight;
+    std::string canvas(size_t(w * h), char('0' + plan.background)), saved;
     std::vector<std::string> frames;
-    const FrameSpec *before = nullptr;
-    auto inside = [&](const FrameSpec &f, auto &&each) {
+    const FramePlan *before = nullptr;
+    auto inside = [&](const FramePlan &f, auto &&each) {
         for (int y = 0; y < f.height; y++)
             for (int x = 0; x < f.width; x++)
                 if (f.left + x < w && f.top + y < h)
                     each(x, y, size_t((f.top + y) * w + f.left + x));
     };
-    for (const FrameSpec &f : spec.frames) {
+    for (const FramePlan &f : plan.frames) {
         if (before && before->disposal == 2)
-            inside(*before, [&](int, int, size_t at) { canvas[at] = char('0' + spec.background); });
+            inside(*before, [&](int, int, size_t at) { canvas[at] = char('0' + plan.background); });
         if (before && before->disposal == 3)
             canvas = saved;
         saved = canvas;
@@ -237,13 +237,13 @@ std::vector<std::string> Composed(const AnimSpec &spec)
 
 TEST_F(AnimationTest, FramesGoAtTheirPlaceClippedToTheCanvas)
 {
-    AnimSpec spec;
-    spec.screenWidth = 6;
-    spec.screenHeight = 4;
-    spec.global = SIX;
-    spec.frames = {Solid(0, 0, 6, 4, 1), Solid(4, 2, 3, 3, 2), Solid(10, 10, 2, 2, 3),
+    AnimationPlan plan;
+    plan.screenWidth = 6;
+    plan.screenHeight = 4;
+    plan.global = SIX;
+    plan.frames = {Solid(0, 0, 6, 4, 1), Solid(4, 2, 3, 3, 2), Solid(10, 10, 2, 2, 3),
                    Solid(1, 0, 2, 1, 3), Solid(5, 0, 4, 1, 4)};
-    ASSERT_TRUE(Open(spec));
+    ASSERT_TRUE(Open(plan));
     EXPECT_EQ(a.width, 6);
     EXPECT_EQ(a.height, 4);
     EXPECT_TRUE(a.exactColours);
@@ -267,16 +267,16 @@ TEST_F(AnimationTest, EachDisposalPreparesTheNextFrame)
     // Frame 1 fills the canvas; frame 2 covers the middle and is disposed of as the
     // case says; frame 3 is one pixel at the top left.
     const DisposalCase cases[] = {
-        {0, "3111|1221|1221|1111"},         // unspecified: left in place
+        {0, "3111|1221|1221|1111"},         // no disposal given: left in place
         {1, "3111|1221|1221|1111"},         // keep
         {2, "3111|1001|1001|1111"},         // restore to the background colour (0)
         {3, "3111|1111|1111|1111"},         // restore to what was there before it
     };
     for (const DisposalCase &c : cases) {
-        AnimSpec spec;
-        spec.global = SIX;
-        spec.frames = {Solid(0, 0, 4, 4, 1), Solid(1, 1, 2, 2, 2, c.disposal), Solid(0, 0, 1, 1, 3)};
-        ASSERT_TRUE(Open(spec)) << c.disposal;
+        AnimationPlan plan;
+        plan.global = SIX;
+        plan.frames = {Solid(0, 0, 4, 4, 1), Solid(1, 1, 2, 2, 2, c.disposal), Solid(0, 0, 1, 1, 3)};
+        ASSERT_TRUE(Open(plan)) << c.disposal;
         std::vector<std::string> frames = EveryFrame();
         ASSERT_EQ(frames.size(), 3u);
         EXPECT_EQ(frames[1], "1111|1221|1221|1111") << c.disposal;
@@ -288,12 +288,12 @@ TEST_F(AnimationTest, RestoringKeepsTheLayersBeneath)
 {
     // A restore-to-previous frame over a picture built by several frames, a cleared
     // first frame, and a restore on the very first frame (back to the background).
-    AnimSpec spec;
-    spec.global = SIX;
-    spec.background = 5;
-    spec.frames = {Solid(0, 0, 2, 2, 1, 3), Solid(2, 0, 2, 2, 2, 2), Solid(0, 2, 4, 2, 3),
+    AnimationPlan plan;
+    plan.global = SIX;
+    plan.background = 5;
+    plan.frames = {Solid(0, 0, 2, 2, 1, 3), Solid(2, 0, 2, 2, 2, 2), Solid(0, 2, 4, 2, 3),
                    Solid(1, 1, 2, 2, 4, 3), Solid(0, 0, 1, 4, 1)};
-    ASSERT_TRUE(Open(spec));
+    ASSERT_TRUE(Open(plan));
     std::vector<std::string> want = {
         "1155|1155|5555|5555",
         "5522|5522|5555|5555",              // frame 1 restored to the background under it
@@ -306,17 +306,17 @@ TEST_F(AnimationTest, RestoringKeepsTheLayersBeneath)
 
 TEST_F(AnimationTest, TransparentPixelsShowWhatIsBeneath)
 {
-    AnimSpec spec;
-    spec.global = SIX;
-    FrameSpec checks = Solid(0, 0, 4, 4, 0);
+    AnimationPlan plan;
+    plan.global = SIX;
+    FramePlan checks = Solid(0, 0, 4, 4, 0);
     checks.pixel = [](int x, int y) { return (x + y) % 2 ? 3 : 2; };
     checks.transparent = 3;
-    FrameSpec opaque = checks;                  // the same index 3 without transparency
+    FramePlan opaque = checks;                  // the same index 3 without transparency
     opaque.transparent = -1;
     opaque.left = 2;
     opaque.width = 2;
-    spec.frames = {Solid(0, 0, 4, 4, 1), checks, opaque};
-    ASSERT_TRUE(Open(spec));
+    plan.frames = {Solid(0, 0, 4, 4, 1), checks, opaque};
+    ASSERT_TRUE(Open(plan));
     std::vector<std::string> want = {
         "1111|1111|1111|1111",
         "2121|1212|2121|1212",
@@ -327,19 +327,19 @@ TEST_F(AnimationTest, TransparentPixelsShowWhatIsBeneath)
 
 TEST_F(AnimationTest, InterlacedFramesAreInRowOrder)
 {
-    AnimSpec spec;
-    spec.screenWidth = 2;
-    spec.screenHeight = 9;
-    spec.global = SIX;
-    FrameSpec rows = Solid(0, 0, 2, 9, 0);
+    AnimationPlan plan;
+    plan.screenWidth = 2;
+    plan.screenHeight = 9;
+    plan.global = SIX;
+    FramePlan rows = Solid(0, 0, 2, 9, 0);
     rows.pixel = [](int x, int y) { return (y + x) % 6; };
     rows.interlaced = true;
-    FrameSpec partial = rows;                   // interlaced and cut off by the canvas
+    FramePlan partial = rows;                   // interlaced and cut off by the canvas
     partial.top = 5;
     partial.left = 1;
     partial.pixel = [](int, int y) { return (y + 3) % 6; };
-    spec.frames = {rows, partial};
-    ASSERT_TRUE(Open(spec));
+    plan.frames = {rows, partial};
+    ASSERT_TRUE(Open(plan));
     std::vector<std::string> want = {
         "01|12|23|34|45|50|01|12|23",
         "01|12|23|34|45|53|04|15|20",
@@ -353,14 +353,14 @@ TEST_F(AnimationTest, OneSharedTablePassesIndicesThrough)
 {
     // Frames with the global table, with a copy of it and with its first four entries
     // as local tables: the palette is the global table and indices stay the file's.
-    AnimSpec spec;
-    spec.global = SIX;
-    FrameSpec copy = Solid(0, 0, 4, 4, 5);
+    AnimationPlan plan;
+    plan.global = SIX;
+    FramePlan copy = Solid(0, 0, 4, 4, 5);
     copy.local = SIX;
-    FrameSpec prefix = Solid(0, 0, 2, 2, 3);
+    FramePlan prefix = Solid(0, 0, 2, 2, 3);
     prefix.local.assign(SIX.begin(), SIX.begin() + 12);
-    spec.frames = {Solid(0, 0, 4, 4, 4), copy, prefix};
-    ASSERT_TRUE(Open(spec, 2));                 // the table is kept whole all the same
+    plan.frames = {Solid(0, 0, 4, 4, 4), copy, prefix};
+    ASSERT_TRUE(Open(plan, 2));                 // the table is kept whole all the same
     EXPECT_TRUE(a.exactColours);
     ASSERT_EQ(a.paletteCount, 8);               // six padded to eight
     EXPECT_EQ(0, std::memcmp(a.palette, SIX.data(), SIX.size()));
@@ -378,18 +378,18 @@ std::vector<uint8_t> Colour(const Animation &a, int x, int y)
 TEST_F(AnimationTest, DifferentTablesThatFitKeepTheirColours)
 {
     // Two frames of different local tables, five colours in all, and no global table.
-    AnimSpec spec;
-    spec.screenWidth = 2;
-    spec.screenHeight = 1;
-    FrameSpec first = Solid(0, 0, 2, 1, 0);
+    AnimationPlan plan;
+    plan.screenWidth = 2;
+    plan.screenHeight = 1;
+    FramePlan first = Solid(0, 0, 2, 1, 0);
     first.local = {10, 20, 30, 200, 100, 50};
     first.pixel = [](int x, int) { return x; };
-    FrameSpec second = first;
+    FramePlan second = first;
     second.local = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     second.pixel = [](int x, int) { return x + 1; };
     second.width = 1;
-    spec.frames = {first, second};
-    ASSERT_TRUE(Open(spec, 8));
+    plan.frames = {first, second};
+    ASSERT_TRUE(Open(plan, 8));
     EXPECT_FALSE(a.exactColours);
     EXPECT_LE(a.paletteCount, 8);
     EXPECT_EQ(Colour(a, 0, 0), (std::vector<uint8_t>{10, 20, 30}));
@@ -413,8 +413,8 @@ TEST_F(AnimationTest, TooManyColoursMapToANearPaletteOfAtMostN)
     // registers: the palette follows the colours used, well within the error of a
     // uniform 4 x 4 x 4 palette of the same size (mean 41, largest 63 here).
     const int N = 64;
-    AnimSpec spec;
-    spec.screenWidth = spec.screenHeight = 16;
+    AnimationPlan plan;
+    plan.screenWidth = plan.screenHeight = 16;
     std::vector<std::vector<uint8_t>> tables;
     for (int f = 0; f < 4; f++) {
         std::vector<uint8_t> table;
@@ -423,13 +423,13 @@ TEST_F(AnimationTest, TooManyColoursMapToANearPaletteOfAtMostN)
             table.insert(table.end(), {uint8_t(base + u), uint8_t(255 - base - v),
                                        uint8_t(f % 2 ? u + v : 255 - u - v)});
         }
-        FrameSpec frame = Solid(0, 0, 16, 16, 0);
+        FramePlan frame = Solid(0, 0, 16, 16, 0);
         frame.local = table;
         frame.pixel = [](int x, int y) { return y * 16 + x; };
-        spec.frames.push_back(frame);
+        plan.frames.push_back(frame);
         tables.push_back(table);
     }
-    ASSERT_TRUE(Open(spec, N));
+    ASSERT_TRUE(Open(plan, N));
     EXPECT_FALSE(a.exactColours);
     EXPECT_LE(a.paletteCount, N);
     double sum = 0, largest = 0;
@@ -454,17 +454,17 @@ TEST_F(AnimationTest, PixelsPastTheTableAndMissingTablesStaySound)
 {
     // No global table, a frame without a local one (shown as a grey ramp), and a
     // pixel past a local table of two (shown black).
-    AnimSpec spec;
-    spec.screenWidth = 2;
-    spec.screenHeight = 1;
-    spec.dropGlobal = true;
-    FrameSpec grey = Solid(0, 0, 2, 1, 0);
+    AnimationPlan plan;
+    plan.screenWidth = 2;
+    plan.screenHeight = 1;
+    plan.dropGlobal = true;
+    FramePlan grey = Solid(0, 0, 2, 1, 0);
     grey.pixel = [](int x, int) { return x ? 200 : 7; };
-    FrameSpec past = Solid(0, 0, 2, 1, 0);
+    FramePlan past = Solid(0, 0, 2, 1, 0);
     past.local = {250, 0, 0, 0, 250, 0};
     past.pixel = [](int x, int) { return x ? 3 : 1; };
-    spec.frames = {grey, past};
-    ASSERT_TRUE(Open(spec, 16));
+    plan.frames = {grey, past};
+    ASSERT_TRUE(Open(plan, 16));
     EXPECT_EQ(Colour(a, 0, 0), (std::vector<uint8_t>{7, 7, 7}));
     EXPECT_EQ(Colour(a, 1, 0), (std::vector<uint8_t>{200, 200, 200}));
     ASSERT_TRUE(AnimationNextFrame(a));
@@ -476,18 +476,18 @@ TEST_F(AnimationTest, PixelsPastTheTableAndMissingTablesStaySound)
 
 TEST_F(AnimationTest, DelaysOfZeroAndOnePlayAsTen)
 {
-    AnimSpec spec;
-    spec.global = SIX;
+    AnimationPlan plan;
+    plan.global = SIX;
     const int delays[] = {0, 1, 2, 50, 65535};
     for (int d : delays) {
-        FrameSpec f = Solid(0, 0, 1, 1, 1);
+        FramePlan f = Solid(0, 0, 1, 1, 1);
         f.delayCs = d;
-        spec.frames.push_back(f);
+        plan.frames.push_back(f);
     }
-    FrameSpec bare = Solid(0, 0, 1, 1, 2);
+    FramePlan bare = Solid(0, 0, 1, 1, 2);
     bare.control = false;
-    spec.frames.push_back(bare);
-    ASSERT_TRUE(Open(spec));
+    plan.frames.push_back(bare);
+    ASSERT_TRUE(Open(plan));
     const int want[] = {100, 100, 20, 500, 655350, 100};
     for (int i = 0; i < 6; i++)
         EXPECT_EQ(AnimationDelayMs(a, i), want[i]) << i;
@@ -511,12 +511,12 @@ TEST_F(AnimationTest, TheLoopExtensionSetsThePlays)
         {-1, {2, 5, 0}, 1},                 // another sub-block kind
     };
     for (const LoopCase &c : cases) {
-        AnimSpec spec;
-        spec.global = SIX;
-        spec.loop = c.loop;
-        spec.loopBlock = c.block;
-        spec.frames = {Solid(0, 0, 4, 4, 1), Solid(0, 0, 2, 2, 2), Solid(0, 0, 1, 1, 3)};
-        ASSERT_TRUE(Open(spec)) << c.loop;
+        AnimationPlan plan;
+        plan.global = SIX;
+        plan.loop = c.loop;
+        plan.loopBlock = c.block;
+        plan.frames = {Solid(0, 0, 4, 4, 1), Solid(0, 0, 2, 2, 2), Solid(0, 0, 1, 1, 3)};
+        ASSERT_TRUE(Open(plan)) << c.loop;
         EXPECT_EQ(a.plays, c.plays) << c.loop;
         int steps = 0;
         while (steps < 100 && AnimationNextFrame(a))
@@ -533,11 +533,11 @@ TEST_F(AnimationTest, TheLoopExtensionSetsThePlays)
 
 TEST_F(AnimationTest, ANewLoopStartsFromTheBackground)
 {
-    AnimSpec spec;
-    spec.global = SIX;
-    spec.loop = 0;
-    spec.frames = {Solid(0, 0, 2, 2, 1), Solid(2, 2, 2, 2, 2)};
-    ASSERT_TRUE(Open(spec));
+    AnimationPlan plan;
+    plan.global = SIX;
+    plan.loop = 0;
+    plan.frames = {Solid(0, 0, 2, 2, 1), Solid(2, 2, 2, 2, 2)};
+    ASSERT_TRUE(Open(plan));
     ASSERT_TRUE(AnimationNextFrame(a));
     EXPECT_EQ(Rows(), "1100|1100|0022|0022");
     ASSERT_TRUE(AnimationNextFrame(a));
@@ -552,24 +552,24 @@ TEST_F(AnimationTest, AnyFrameShownEqualsItInPlay)
     // Every disposal, transparency, frames that cover the canvas (key frames) and
     // frames that do not: each frame reached by stepping, backwards and by jumps,
     // equals the frame in play.
-    AnimSpec spec;
-    spec.global = SIX;
-    spec.background = 5;
+    AnimationPlan plan;
+    plan.global = SIX;
+    plan.background = 5;
     int n = 0;
     for (int k = 0; k < 24; k++) {
         // Whole frames at 0, 7 (then restored), 10 (with transparency), 14 (then
         // cleared) and 21 (kept).
-        FrameSpec f = Solid(k % 3, k % 2, 2 + k % 3, 2 + k % 2, 1 + k % 5, k % 4);
+        FramePlan f = Solid(k % 3, k % 2, 2 + k % 3, 2 + k % 2, 1 + k % 5, k % 4);
         if (k % 7 == 0 || k == 10)
             f = Solid(0, 0, 4, 4, k % 5, k % 4);
         f.pixel = [k](int x, int y) { return (x + y + k) % 6; };
         if (k % 3 == 1 && k % 7 != 0)
             f.transparent = k % 6;
-        spec.frames.push_back(f);
+        plan.frames.push_back(f);
         n++;
     }
-    ASSERT_TRUE(Open(spec));
-    std::vector<std::string> play = Composed(spec);
+    ASSERT_TRUE(Open(plan));
+    std::vector<std::string> play = Composed(plan);
     EXPECT_EQ(EveryFrame(), play);
     ASSERT_EQ(int(play.size()), n);
     for (int k = n - 1; k >= 0; k--) {
@@ -588,11 +588,11 @@ TEST_F(AnimationTest, SteppingBackStartsAtTheLastKeyFrame)
 {
     // 40 small frames, a whole opaque frame at 20: showing frame 30 from the start
     // decodes frames 20 .. 30, not 0 .. 30.
-    AnimSpec spec;
-    spec.global = SIX;
+    AnimationPlan plan;
+    plan.global = SIX;
     for (int k = 0; k < 40; k++)
-        spec.frames.push_back(k == 20 ? Solid(0, 0, 4, 4, 2) : Solid(k % 4, 0, 1, 1, 1));
-    ASSERT_TRUE(Open(spec));
+        plan.frames.push_back(k == 20 ? Solid(0, 0, 4, 4, 2) : Solid(k % 4, 0, 1, 1, 1));
+    ASSERT_TRUE(Open(plan));
     EXPECT_TRUE(a.frames[20].key);
     EXPECT_FALSE(a.frames[21].key);
     int64_t before = a.work;
@@ -608,16 +608,16 @@ TEST_F(AnimationTest, SteppingBackStartsAtTheLastKeyFrame)
 
 TEST_F(AnimationTest, ATruncatedFilePlaysItsWholeFrames)
 {
-    AnimSpec spec;
-    spec.global = SIX;
-    spec.loop = 0;
-    FrameSpec noisy = Solid(0, 0, 64, 64, 0);
+    AnimationPlan plan;
+    plan.global = SIX;
+    plan.loop = 0;
+    FramePlan noisy = Solid(0, 0, 64, 64, 0);
     noisy.pixel = [](int x, int y) { return (x * 7 + y * 13 + x * y) % 6; };
-    spec.screenWidth = spec.screenHeight = 64;
-    spec.frames = {Solid(0, 0, 64, 64, 1), Solid(0, 0, 8, 8, 2), noisy};
-    std::string whole = Write(spec, "whole.gif");
+    plan.screenWidth = plan.screenHeight = 64;
+    plan.frames = {Solid(0, 0, 64, 64, 1), Solid(0, 0, 8, 8, 2), noisy};
+    std::string whole = Write(plan, "whole.gif");
     std::string text = ReadFile(whole);
-    AnimSpec two = spec;
+    AnimationPlan two = plan;
     two.frames.pop_back();
     size_t end = ReadFile(Write(two, "two.gif")).size() - 1;   // the third frame starts here
     two.frames.pop_back();
@@ -647,13 +647,13 @@ TEST_F(AnimationTest, AFrameThatFailsToDecodeEndsTheList)
 {
     // The third frame's blocks are whole but its codes are garbage: the first reading
     // passes over it, and playing it finds the fault.
-    AnimSpec spec;
-    spec.global = SIX;
-    spec.loop = 0;
-    spec.screenWidth = spec.screenHeight = 16;
-    spec.frames = {Solid(0, 0, 16, 16, 1), Solid(0, 0, 8, 8, 2), Solid(0, 0, 16, 16, 3),
+    AnimationPlan plan;
+    plan.global = SIX;
+    plan.loop = 0;
+    plan.screenWidth = plan.screenHeight = 16;
+    plan.frames = {Solid(0, 0, 16, 16, 1), Solid(0, 0, 8, 8, 2), Solid(0, 0, 16, 16, 3),
                    Solid(0, 0, 4, 4, 4)};
-    std::string path = Write(spec);
+    std::string path = Write(plan);
     ASSERT_TRUE(AnimationOpen(a, path.c_str(), 250));
     ASSERT_EQ(a.frameCount, 4);
     // Past the graphic control block (8 bytes), the descriptor (10) and the code size.
@@ -694,20 +694,20 @@ TEST_F(AnimationTest, AScreenOfNothingOrTooSmallTakesTheImagesExtent)
         {4, 3, 4, 3},                       // and then later frames are cut off
     };
     for (const ScreenCase &c : cases) {
-        AnimSpec spec;
-        spec.screenWidth = c.screenWidth;
-        spec.screenHeight = c.screenHeight;
-        spec.global = SIX;
-        spec.frames = {Solid(0, 0, 4, 3, 1), Solid(5, 3, 2, 2, 2)};
-        ASSERT_TRUE(Open(spec)) << c.screenWidth << "x" << c.screenHeight;
+        AnimationPlan plan;
+        plan.screenWidth = c.screenWidth;
+        plan.screenHeight = c.screenHeight;
+        plan.global = SIX;
+        plan.frames = {Solid(0, 0, 4, 3, 1), Solid(5, 3, 2, 2, 2)};
+        ASSERT_TRUE(Open(plan)) << c.screenWidth << "x" << c.screenHeight;
         EXPECT_EQ(a.width, c.width) << c.screenWidth << "x" << c.screenHeight;
         EXPECT_EQ(a.height, c.height) << c.screenWidth << "x" << c.screenHeight;
     }
-    AnimSpec spec;
-    spec.screenWidth = spec.screenHeight = 0;
-    spec.global = SIX;
-    spec.frames = {Solid(0, 0, 4, 3, 1), Solid(5, 3, 2, 2, 2)};
-    ASSERT_TRUE(Open(spec));
+    AnimationPlan plan;
+    plan.screenWidth = plan.screenHeight = 0;
+    plan.global = SIX;
+    plan.frames = {Solid(0, 0, 4, 3, 1), Solid(5, 3, 2, 2, 2)};
+    ASSERT_TRUE(Open(plan));
     std::vector<std::string> want = {"1111000|1111000|1111000|0000000|0000000",
                                      "1111000|1111000|1111000|0000022|0000022"};
     EXPECT_EQ(EveryFrame(), want);
@@ -726,13 +726,13 @@ TEST_F(AnimationTest, BadDataGetsASoundResult)
     EXPECT_EQ(a.error, ANIMATION_CANNOT_OPEN);
     EXPECT_EQ(AnimationBytesHeld(a), 0u);
 
-    AnimSpec one;
+    AnimationPlan one;
     one.global = SIX;
     one.frames = {Solid(0, 0, 4, 4, 1)};
     EXPECT_FALSE(Open(one));
     EXPECT_EQ(a.error, ANIMATION_NOT_ANIMATED);
 
-    AnimSpec wide;
+    AnimationPlan wide;
     wide.global = SIX;
     wide.screenWidth = 3001;
     wide.screenHeight = 2;
@@ -740,9 +740,9 @@ TEST_F(AnimationTest, BadDataGetsASoundResult)
     EXPECT_FALSE(Open(wide));
     EXPECT_EQ(a.error, ANIMATION_TOO_LARGE);
 
-    AnimSpec odd;
+    AnimationPlan odd;
     odd.global = SIX;
-    FrameSpec none = Solid(1, 1, 1, 1, 2);
+    FramePlan none = Solid(1, 1, 1, 1, 2);
     none.noSize = true;
     odd.frames = {Solid(0, 0, 4, 4, 1), none, Solid(0, 0, 3100, 1, 3),
                   Solid(60000, 60000, 2, 2, 4), Solid(3, 3, 1, 1, 5)};
@@ -765,17 +765,17 @@ size_t HeapInUse()
 TEST_F(AnimationTest, MemoryDoesNotGrowWithTheFrames)
 {
     // 500 frames, each with a local table of its own and a disposal that keeps a copy.
-    AnimSpec spec;
-    spec.screenWidth = spec.screenHeight = 32;
-    spec.loop = 0;
+    AnimationPlan plan;
+    plan.screenWidth = plan.screenHeight = 32;
+    plan.loop = 0;
     for (int k = 0; k < 500; k++) {
-        FrameSpec f = Solid(k % 16, k % 8, 16, 16, 0, k % 4);
+        FramePlan f = Solid(k % 16, k % 8, 16, 16, 0, k % 4);
         for (int i = 0; i < 256; i++)
             f.local.insert(f.local.end(), {uint8_t(i), uint8_t(k), uint8_t(i ^ k)});
         f.pixel = [k](int x, int y) { return (x * y + k) % 256; };
-        spec.frames.push_back(f);
+        plan.frames.push_back(f);
     }
-    ASSERT_TRUE(Open(spec, 64));
+    ASSERT_TRUE(Open(plan, 64));
     ASSERT_EQ(a.frameCount, 500);
     ASSERT_TRUE(AnimationNextFrame(a));
     size_t held = AnimationBytesHeld(a), heap = HeapInUse();
@@ -796,12 +796,12 @@ TEST_F(AnimationTest, MemoryDoesNotGrowWithTheFrames)
 
 TEST_F(AnimationTest, TheScheduleIsTheSumOfTheDelays)
 {
-    AnimSpec spec;
-    spec.global = SIX;
-    spec.loop = 0;
+    AnimationPlan plan;
+    plan.global = SIX;
+    plan.loop = 0;
     for (int cs : {10, 2, 0, 35})               // 100, 20, 100, 350 ms
-        spec.frames.push_back(Solid(0, 0, 1, 1, 1)), spec.frames.back().delayCs = cs;
-    ASSERT_TRUE(Open(spec));
+        plan.frames.push_back(Solid(0, 0, 1, 1, 1)), plan.frames.back().delayCs = cs;
+    ASSERT_TRUE(Open(plan));
     AnimationSchedule s;
     AnimationStartSchedule(s, a, 1000);
     const long due[] = {1000, 1100, 1120, 1220, 1570, 1670, 1690, 1790, 2140};
@@ -817,12 +817,12 @@ TEST_F(AnimationTest, TheScheduleIsTheSumOfTheDelays)
 
 TEST_F(AnimationTest, LateCallsDoNotPushTheScheduleBack)
 {
-    AnimSpec spec;
-    spec.global = SIX;
-    spec.loop = 0;
+    AnimationPlan plan;
+    plan.global = SIX;
+    plan.loop = 0;
     for (int k = 0; k < 4; k++)
-        spec.frames.push_back(Solid(0, 0, 1, 1, 1 + k));    // 100 ms each
-    ASSERT_TRUE(Open(spec));
+        plan.frames.push_back(Solid(0, 0, 1, 1, 1 + k));    // 100 ms each
+    ASSERT_TRUE(Open(plan));
     AnimationSchedule s;
     AnimationStartSchedule(s, a, 0);
     EXPECT_FALSE(AnimationAdvance(a, s, 99));   // nothing due yet
@@ -846,12 +846,12 @@ TEST_F(AnimationTest, LateCallsDoNotPushTheScheduleBack)
 
 TEST_F(AnimationTest, AFinitePlayStopsOnItsLastFrameInTime)
 {
-    AnimSpec spec;
-    spec.global = SIX;
-    spec.screenWidth = spec.screenHeight = 1;
+    AnimationPlan plan;
+    plan.global = SIX;
+    plan.screenWidth = plan.screenHeight = 1;
     for (int k = 0; k < 3; k++)
-        spec.frames.push_back(Solid(0, 0, 1, 1, 1 + k));
-    ASSERT_TRUE(Open(spec));
+        plan.frames.push_back(Solid(0, 0, 1, 1, 1 + k));
+    ASSERT_TRUE(Open(plan));
     AnimationSchedule s;
     AnimationStartSchedule(s, a, 500);
     ASSERT_TRUE(AnimationAdvance(a, s, 10000));
@@ -869,17 +869,17 @@ TEST_F(AnimationTest, OneCallDecodesABoundedAmount)
 {
     // 20 frames of 1000 x 1000 all due at once: one call stops after a few million
     // pixels and shows how far it got; the next call goes on from there.
-    AnimSpec spec;
-    spec.global = SIX;
-    spec.loop = 0;
-    spec.screenWidth = spec.screenHeight = 1000;
+    AnimationPlan plan;
+    plan.global = SIX;
+    plan.loop = 0;
+    plan.screenWidth = plan.screenHeight = 1000;
     for (int k = 0; k < 20; k++) {
-        FrameSpec f = Solid(0, 0, 1000, 1000, 1 + k % 5);
+        FramePlan f = Solid(0, 0, 1000, 1000, 1 + k % 5);
         f.transparent = 0;                  // no key frames: each builds on the last
         f.delayCs = 2;
-        spec.frames.push_back(f);
+        plan.frames.push_back(f);
     }
-    ASSERT_TRUE(Open(spec));
+    ASSERT_TRUE(Open(plan));
     AnimationSchedule s;
     AnimationStartSchedule(s, a, 0);
     ASSERT_TRUE(AnimationAdvance(a, s, 19 * 20));
