@@ -232,19 +232,6 @@ BENCHMARK(DrawViewBottom)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
-// The same from expanded memory whose manager maps its frame onto its pool.
-void DrawViewBottomSharedFrame(benchmark::State &state)
-{
-    EmmShareFrame(true);
-    DrawViewBottom(state);
-    EmmShareFrame(false);
-}
-BENCHMARK(DrawViewBottomSharedFrame)
-    ->ArgNames({"store", "rows"})
-    ->ArgsProduct({{STORE_EMS}, {0, 1}})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

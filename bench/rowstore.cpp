@@ -131,18 +131,14 @@ static void ExpandedMemorySameBlock(benchmark::State &state)
 // blocks of their own into one buffer. range(0): the store kind; range(1): the blocks,
 // 25 (a 1024 x 768 picture, all in the processor's second-level cache) or 300 (a
 // 3000 x 3000 one, which is not).
-static void ReadBlocksWith(benchmark::State &state, bool sharedFrame)
+static void ReadBlocks(benchmark::State &state)
 {
     int kind = int(state.range(0)), blocks = int(state.range(1));
     char pattern[] = "/tmp/lumorama-bench-XXXXXX";
     const char *dir = mkdtemp(pattern);
     CloseBuf();
     ResetEmsAccess();
-    EmmShareFrame(sharedFrame);
     ResetEmm(4096);
-    EmmShareFrame(false);
-    if (sharedFrame && !EmmFrameShared())
-        state.SkipWithError("the system gives no shared pool");
     settings.bufferDirectory = dir ? dir : ".";
     InitBuf(kind);
     std::vector<uint8_t> source = Picture(blocks), block(BUF_CAPACITY), copy(BUF_CAPACITY);
@@ -179,18 +175,6 @@ static void ReadBlocksWith(benchmark::State &state, bool sharedFrame)
         rmdir(dir);
 }
 
-static void ReadBlocks(benchmark::State &state)
-{
-    ReadBlocksWith(state, false);
-}
-
-// The same with the manager's frame mapped onto its pool: no page is copied, every
-// mapping remaps a window.
-static void ReadBlocksSharedFrame(benchmark::State &state)
-{
-    ReadBlocksWith(state, true);
-}
-
 BENCHMARK(PlainCopy);
 BENCHMARK(ExpandedMemory);
 BENCHMARK(BufferFile);
@@ -198,12 +182,6 @@ BENCHMARK(ExpandedMemorySameBlock);
 BENCHMARK(ReadBlocks)
     ->ArgNames({"store", "blocks"})
     ->ArgsProduct({{STORE_EMS, STORE_FILE}, {BLOCKS, 300}})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(ReadBlocksSharedFrame)
-    ->ArgNames({"store", "blocks"})
-    ->ArgsProduct({{STORE_EMS}, {BLOCKS, 300}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);

@@ -34,24 +34,12 @@ void Map(int physical, int page, uint16_t handle)
     EXPECT_EQ(Code(Call(uint16_t(0x4400 | physical), uint16_t(page), handle)), 0);
 }
 
-// Every case runs with the copying manager and with the frame mapped onto the shared pool.
-struct EmmTest : testing::TestWithParam<bool> {
-    void SetUp() override
-    {
-        EmmShareFrame(GetParam());
-        ResetEmm(64);
-        if (GetParam() && !EmmFrameShared())
-            GTEST_SKIP() << "the system gives no shared pool";
-        ASSERT_EQ(EmmFrameShared(), GetParam());
-    }
-    void TearDown() override
-    {
-        EmmShareFrame(false);
-        ResetEmm(-1);
-    }
+struct EmmTest : testing::Test {
+    void SetUp() override { ResetEmm(64); }
+    void TearDown() override { ResetEmm(-1); }
 };
 
-TEST_P(EmmTest, StatusFrameCountsAndVersion)
+TEST_F(EmmTest, StatusFrameCountsAndVersion)
 {
     EXPECT_TRUE(EmmInstalled());
     EXPECT_NE(EmmPageFrame(), nullptr);
@@ -68,7 +56,7 @@ TEST_P(EmmTest, StatusFrameCountsAndVersion)
     EXPECT_EQ(EmmCallCount(), 5);
 }
 
-TEST_P(EmmTest, AllocationCodes)
+TEST_F(EmmTest, AllocationCodes)
 {
     struct Case {
         int pages;
@@ -83,7 +71,7 @@ TEST_P(EmmTest, AllocationCodes)
     }
 }
 
-TEST_P(EmmTest, MappingCodes)
+TEST_F(EmmTest, MappingCodes)
 {
     uint16_t handle = Allocate(4);
     struct Case {
@@ -105,7 +93,7 @@ TEST_P(EmmTest, MappingCodes)
 
 // What is written through the frame is in its logical page after the page was mapped
 // out and in again, in any physical page, and no other page sees it.
-TEST_P(EmmTest, PagesKeepWhatWasWrittenThroughTheFrame)
+TEST_F(EmmTest, PagesKeepWhatWasWrittenThroughTheFrame)
 {
     uint16_t a = Allocate(8), b = Allocate(8);
     uint8_t *frame = EmmPageFrame();
@@ -124,7 +112,7 @@ TEST_P(EmmTest, PagesKeepWhatWasWrittenThroughTheFrame)
         }
 }
 
-TEST_P(EmmTest, PageMappedIntoASecondPhysicalPageLeavesTheFirst)
+TEST_F(EmmTest, PageMappedIntoASecondPhysicalPageLeavesTheFirst)
 {
     uint16_t handle = Allocate(2);
     uint8_t *frame = EmmPageFrame();
@@ -142,7 +130,7 @@ TEST_P(EmmTest, PageMappedIntoASecondPhysicalPageLeavesTheFirst)
     EXPECT_EQ(frame[3 * EMM_PAGE_BYTES + 6], 78);
 }
 
-TEST_P(EmmTest, UnmappedPageIsWrittenBack)
+TEST_F(EmmTest, UnmappedPageIsWrittenBack)
 {
     uint16_t handle = Allocate(1);
     uint8_t *frame = EmmPageFrame();
@@ -164,7 +152,7 @@ void MapToRead(int physical, int page, uint16_t handle)
 // was one for reading (5Fh): a mapping for reading neither loses what was written nor
 // stops a later write from going back. Each case writes a byte through the frame at some
 // step, maps pages around, and looks at what page 0 holds in the end.
-TEST_P(EmmTest, OnlyPagesMappedForReadingAloneAreNotCopiedBack)
+TEST_F(EmmTest, OnlyPagesMappedForReadingAloneAreNotCopiedBack)
 {
     enum Step { WRITE_MAP, READ_MAP, POKE, READ_MAP_ELSEWHERE, OTHER_PAGE, UNMAP };
     struct Case {
@@ -208,7 +196,7 @@ TEST_P(EmmTest, OnlyPagesMappedForReadingAloneAreNotCopiedBack)
 }
 
 // Pages hold storage only once mapped, and a fresh allocation never shows an old one's bytes.
-TEST_P(EmmTest, PoolIsCommittedOnlyAsUsedAndFreshPagesAreClear)
+TEST_F(EmmTest, PoolIsCommittedOnlyAsUsedAndFreshPagesAreClear)
 {
     ResetEmm(EMM_DEFAULT_PAGES);
     uint16_t big = Allocate(EMM_DEFAULT_PAGES);
@@ -228,16 +216,15 @@ TEST_P(EmmTest, PoolIsCommittedOnlyAsUsedAndFreshPagesAreClear)
         ASSERT_EQ(frame[i], 0) << i;
 }
 
-// The frame stays where it is through resets and either way of working, so a pointer
-// the row store keeps for the run stays good.
-TEST_P(EmmTest, FrameKeepsItsAddressAndFreshPagesAreClearAfterAReset)
+// The frame stays where it is through resets, so a pointer the row store keeps for the
+// run stays good.
+TEST_F(EmmTest, FrameKeepsItsAddressAndFreshPagesAreClearAfterAReset)
 {
     uint8_t *frame = EmmPageFrame();
     uint16_t handle = Allocate(2);
     Map(0, 0, handle);
     Map(1, 1, handle);
     std::memset(frame, 0x5A, 2 * EMM_PAGE_BYTES);
-    EmmShareFrame(!GetParam());
     ResetEmm(64);
     EXPECT_EQ(EmmPageFrame(), frame);
     handle = Allocate(2);
@@ -249,7 +236,7 @@ TEST_P(EmmTest, FrameKeepsItsAddressAndFreshPagesAreClearAfterAReset)
 
 // Handles freed in between leave holes in the pool: a later allocation takes pages
 // another handle had, and reads them as zeros, while the handle that stayed keeps its bytes.
-TEST_P(EmmTest, PagesOfAFreedHandleComeBackClearToTheNextOwner)
+TEST_F(EmmTest, PagesOfAFreedHandleComeBackClearToTheNextOwner)
 {
     uint8_t *frame = EmmPageFrame();
     uint16_t first = Allocate(3), kept = Allocate(3);
@@ -275,7 +262,7 @@ TEST_P(EmmTest, PagesOfAFreedHandleComeBackClearToTheNextOwner)
 // A reader that looks a page up instead of mapping it sees what was last written through
 // the frame, while the page shows there and after it has left; a page never mapped reads
 // as zeros and takes no storage for it; a refused look-up gives the mapping's code.
-TEST_P(EmmTest, PeekedPagesShowTheLatestBytes)
+TEST_F(EmmTest, PeekedPagesShowTheLatestBytes)
 {
     uint16_t handle = Allocate(4);
     uint8_t *frame = EmmPageFrame();
@@ -305,11 +292,6 @@ TEST_P(EmmTest, PeekedPagesShowTheLatestBytes)
         EXPECT_EQ(bytes, nullptr);
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(Ways, EmmTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool> &info) {
-                             return std::string(info.param ? "Shared" : "Copying");
-                         });
 
 TEST(EmmEnvironment, PagesComeFromTheEnvironmentOnFirstUse)
 {

@@ -19,7 +19,6 @@ struct Scenario {
     const char *name;
     int pages;                              // of the manager; 0 none
     int kinds;                              // 1: kind 2 only, 2: kind 3 only, 3: kinds 1 to 3
-    bool shared = false;                    // the manager's frame mapped onto its pool
 };
 
 void PrintTo(const Scenario &s, std::ostream *out)
@@ -197,11 +196,7 @@ TEST_P(RowStoreModel, EveryByteReadIsTheByteLastWritten)
     const Scenario &s = GetParam();
     CloseBuf();
     ResetEmsAccess();
-    EmmShareFrame(s.shared);
     ResetEmm(s.pages);
-    EmmShareFrame(false);                   // the next reset copies again
-    if (s.shared && !EmmFrameShared())
-        GTEST_SKIP() << "the system gives no shared pool";
     ASSERT_EQ(InitBuf(s.kinds == 2 ? STORE_FILE : STORE_EMS), s.pages > 21 ? 0 : -1);
     long ownedKB = EmsFreeKB();
     ModelRun run(s, 20261222);
@@ -228,8 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Places, RowStoreModel,
     testing::Values(Scenario{"ExpandedMemory", 4096, 1}, Scenario{"NoExpandedMemory", 0, 1},
                     Scenario{"ExpandedMemoryRunsOut", 21 + 60, 1},
                     Scenario{"BufferFile", 4096, 2}, Scenario{"EveryKind", 21 + 200, 3},
-                    Scenario{"SharedFrame", 4096, 1, true},
-                    Scenario{"SharedFrameRunsOut", 21 + 60, 3, true}),
+                    Scenario{"EveryKindRunsOut", 21 + 60, 3}),
     [](const testing::TestParamInfo<Scenario> &info) { return std::string(info.param.name); });
 
 }  // namespace

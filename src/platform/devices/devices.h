@@ -9,8 +9,7 @@
 // --- Expanded memory ---
 // The manager: functions 40h to 46h and a map for reading only (5Fh) with the manager's
 // status codes, a pool of 16 KB logical pages and a 64 KB page frame of four physical
-// pages in which mapped pages really appear (copied in and out, or mapped onto a
-// shared pool).
+// pages in which mapped pages really appear.
 
 // The function numbers, passed in AH.
 enum EmmFunction : uint8_t {
@@ -70,10 +69,6 @@ void ResetEmm(int pages);
 long EmmCallCount();                        // manager calls since ResetEmm
 int EmmMappedPage(int physical);            // logical page shown there, or -1
 long EmmCommittedPages();                   // pages that hold storage
-// For tests and benchmarks: the frame's windows are mapped onto a shared pool instead
-// of pages being copied in and out (where the system allows it); from the next ResetEmm.
-void EmmShareFrame(bool share);
-bool EmmFrameShared();                      // the frame's windows map the pool's pages
 
 // --- Keyboard ---
 // A BIOS-style type-ahead buffer of (character, scan code) pairs, and the translation

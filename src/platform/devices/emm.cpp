@@ -1,29 +1,14 @@
-// The expanded-memory manager. The page frame is 64 KB at one address for the whole
-// run, four physical pages of 16 KB. The manager works in one of two ways.
-//
-// Shared (when asked for and the system allows it): the pool is one memory file of
-// pages x 16 KB, sparse, so that storage is committed only as pages are touched, and
-// each physical page is a window mapped onto the file at its logical page: mapping a
-// page copies nothing, and what is written through the frame is in the logical page at
-// once. A page mapped for reading only (this manager's own function 5Fh) is mapped
-// copy-on-write: a write through it, which the caller promised not to make, is lost at
-// the next mapping, as with the copying manager. Deallocation punches the pages out of
-// the file, so the next owner reads zeros.
-//
-// Copying (by default, and where a memory file or its mapping cannot be had): logical
-// pages live in 16 KB blocks of ordinary memory allocated the first time a page is
-// mapped, the frame is plain memory, and mapping a logical page into a physical page
-// copies the page in, after writing back the page that was there. Mapping the page a
-// physical page already shows copies nothing. What a caller writes through the frame
-// cannot be seen, so every page mapped with function 44h counts as written and goes
-// back when it is mapped out; a page mapped with 5Fh is not copied back, and a page
-// mapped for writing stays marked written until it has gone back, whatever maps it
-// again in between.
+// The expanded-memory manager. Logical pages live in 16 KB blocks of ordinary memory
+// allocated the first time a page is mapped, so a large pool costs nothing until it is
+// used. The page frame is real memory, four physical pages of 16 KB: mapping a logical
+// page into a physical page copies the page in, after writing back the page that was
+// there, and mapping the page a physical page already shows copies nothing. What a
+// caller writes through the frame cannot be seen, so every page mapped with function
+// 44h counts as written and goes back when it is mapped out; a page mapped with this
+// manager's own function 5Fh (for reading) is not copied back, and a page mapped for
+// writing stays marked written until it has gone back, whatever maps it again in
+// between.
 #include "platform/devices/devices.h"
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -36,16 +21,13 @@ constexpr int FRAME_BYTES = EMM_PHYSICAL_PAGES * EMM_PAGE_BYTES;
 struct EmmHandle {
     bool used;
     uint16_t pageCount;
-    uint8_t **pages;                        // copying: pageCount blocks, none until mapped
-    uint16_t *poolPages;                    // shared: the file page of each logical page
-    bool *touched;                          // shared: mapped since the allocation
+    uint8_t **pages;                        // pageCount blocks, none until mapped
 };
 
 struct EmmSlot {
     int handle;                             // 0: nothing mapped
     uint16_t page;
-    bool written;                           // copying: mapped for writing since copied in
-    bool shared;                            // shared: the window writes through to the file
+    bool written;                           // mapped for writing since copied in
 };
 
 struct EmmState {
@@ -55,18 +37,10 @@ struct EmmState {
     EmmSlot slots[EMM_PHYSICAL_PAGES];
     long calls;
     long committed;
-    int pool = -1;                          // the memory file; -1: the manager copies
-    const uint8_t *poolView;                // the whole file, for reading touched pages
-    bool *poolTaken;                        // totalPages entries: owned by a handle
 };
 
 static EmmState emm;
-// Remapping a window costs a system call and a page fault, several times a 16 KB copy
-// (about 7 us against 1 us on the machine it was measured on), so the manager copies
-// unless asked to share.
-static bool sharingWanted = false;
-alignas(64) static uint8_t frameMemory[FRAME_BYTES];    // the frame when nothing is mapped
-static uint8_t *reservedFrame;              // the mapped frame, reserved once for the run
+alignas(64) static uint8_t frameMemory[FRAME_BYTES];
 
 static int PagesFromEnvironment()
 {
@@ -80,70 +54,9 @@ static int PagesFromEnvironment()
     return pages > EMM_MAX_PAGES ? EMM_MAX_PAGES : int(pages);
 }
 
-static uint8_t *Frame()
-{
-    return reservedFrame ? reservedFrame : frameMemory;
-}
-
 static uint8_t *Window(int physical)
 {
-    return Frame() + physical * EMM_PAGE_BYTES;
-}
-
-// An empty window of private zeros: nothing written there reaches a page.
-static bool ClearWindow(int physical)
-{
-    return mmap(Window(physical), EMM_PAGE_BYTES, PROT_READ | PROT_WRITE,
-                MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED;
-}
-
-static void ClosePool()
-{
-    if (emm.poolView)
-        munmap(const_cast<uint8_t *>(emm.poolView), size_t(emm.totalPages) * EMM_PAGE_BYTES);
-    emm.poolView = nullptr;
-    if (emm.pool >= 0)
-        close(emm.pool);
-    emm.pool = -1;
-    std::free(emm.poolTaken);
-    emm.poolTaken = nullptr;
-}
-
-// The frame's address stays the same from the first use to the end of the run, whichever
-// way the manager works.
-static void ReserveFrame()
-{
-    if (reservedFrame)
-        return;
-    void *frame = mmap(nullptr, FRAME_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                       -1, 0);
-    if (frame != MAP_FAILED)
-        reservedFrame = static_cast<uint8_t *>(frame);
-}
-
-// The memory file of the pool; on any refusal the manager copies instead.
-static void OpenPool()
-{
-    ReserveFrame();
-    if (!sharingWanted || emm.totalPages <= 0 || !reservedFrame)
-        return;
-    emm.pool = memfd_create("lumorama-ems", MFD_CLOEXEC);
-    if (emm.pool < 0)
-        return;
-    emm.poolTaken = static_cast<bool *>(std::calloc(size_t(emm.totalPages), sizeof(bool)));
-    bool ok = emm.poolTaken &&
-              ftruncate(emm.pool, off_t(emm.totalPages) * EMM_PAGE_BYTES) == 0 &&
-              mmap(Window(0), EMM_PAGE_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED,
-                   emm.pool, 0) != MAP_FAILED;
-    if (!ClearWindow(0))                    // the trial mapping touched nothing
-        ok = false;
-    void *view = ok ? mmap(nullptr, size_t(emm.totalPages) * EMM_PAGE_BYTES, PROT_READ,
-                           MAP_SHARED | MAP_NORESERVE, emm.pool, 0)
-                    : MAP_FAILED;
-    if (view != MAP_FAILED)
-        emm.poolView = static_cast<const uint8_t *>(view);
-    if (!emm.poolView)
-        ClosePool();
+    return frameMemory + physical * EMM_PAGE_BYTES;
 }
 
 static void Configure()
@@ -152,7 +65,6 @@ static void Configure()
         return;
     emm.totalPages = PagesFromEnvironment();
     emm.freePages = emm.totalPages;
-    OpenPool();
 }
 
 bool EmmInstalled()
@@ -163,10 +75,8 @@ bool EmmInstalled()
 
 uint8_t *EmmPageFrame()
 {
-    return EmmInstalled() ? Frame() : nullptr;
+    return EmmInstalled() ? frameMemory : nullptr;
 }
-
-// --- The copying manager ---
 
 // Takes the page out of the physical page, copying it back when it may have been written.
 static void WriteBack(int physical)
@@ -192,38 +102,7 @@ static uint8_t CopyPageIn(int physical, int handle, uint16_t page, bool forWriti
             WriteBack(i);
     WriteBack(physical);
     std::memcpy(Window(physical), store, EMM_PAGE_BYTES);
-    slot = EmmSlot{handle, page, forWriting, false};
-    return EMM_OK;
-}
-
-// --- The shared pool ---
-
-// Takes the page out of the physical page; what was written is in the file already.
-static void Unshow(int physical)
-{
-    if (emm.slots[physical].handle)
-        ClearWindow(physical);
-    emm.slots[physical] = EmmSlot{};
-}
-
-static uint8_t ShowPage(int physical, int handle, uint16_t page, bool forWriting)
-{
-    EmmHandle &h = emm.handles[handle];
-    for (int i = 0; i < EMM_PHYSICAL_PAGES; i++)
-        if (i != physical && emm.slots[i].handle == handle && emm.slots[i].page == page)
-            Unshow(i);
-    int flags = (forWriting ? MAP_SHARED : MAP_PRIVATE) | MAP_FIXED;
-    if (mmap(Window(physical), EMM_PAGE_BYTES, PROT_READ | PROT_WRITE, flags, emm.pool,
-             off_t(h.poolPages[page]) * EMM_PAGE_BYTES) == MAP_FAILED) {
-        ClearWindow(physical);              // a failed fixed mapping may leave a hole
-        emm.slots[physical] = EmmSlot{};
-        return EMM_SOFTWARE;
-    }
-    if (!h.touched[page]) {
-        h.touched[page] = true;
-        emm.committed++;
-    }
-    emm.slots[physical] = EmmSlot{handle, page, false, forWriting};
+    slot = EmmSlot{handle, page, forWriting};
     return EMM_OK;
 }
 
@@ -233,15 +112,10 @@ static uint8_t MapPage(int physical, int handle, uint16_t page, bool forWriting)
 {
     EmmSlot &slot = emm.slots[physical];
     if (slot.handle == handle && slot.page == page) {
-        if (emm.pool < 0 || slot.shared || !forWriting) {
-            slot.written = slot.written || forWriting;
-            return EMM_OK;
-        }
-        // Shown for reading, now to be written: the window must write through. Nothing
-        // was written through it, so nothing is lost by mapping it again.
+        slot.written = slot.written || forWriting;
+        return EMM_OK;
     }
-    return emm.pool >= 0 ? ShowPage(physical, handle, page, forWriting)
-                         : CopyPageIn(physical, handle, page, forWriting);
+    return CopyPageIn(physical, handle, page, forWriting);
 }
 
 static bool ValidHandle(uint16_t handle)
@@ -267,37 +141,8 @@ uint8_t EmmPeekPage(uint16_t handle, uint16_t page, const uint8_t **bytes)
             return EMM_OK;
         }
     // A page never mapped reads as zeros and is not given storage by being read.
-    if (emm.pool >= 0)
-        *bytes = h.touched[page] ? emm.poolView + size_t(h.poolPages[page]) * EMM_PAGE_BYTES
-                                 : zeros;
-    else
-        *bytes = h.pages[page] ? h.pages[page] : zeros;
+    *bytes = h.pages[page] ? h.pages[page] : zeros;
     return EMM_OK;
-}
-
-// The file pages of a new handle: any that no handle owns.
-static bool TakePoolPages(EmmHandle &h)
-{
-    h.poolPages = static_cast<uint16_t *>(std::calloc(h.pageCount, sizeof(uint16_t)));
-    h.touched = static_cast<bool *>(std::calloc(h.pageCount, sizeof(bool)));
-    if (!h.poolPages || !h.touched)
-        return false;
-    int next = 0;
-    for (int i = 0; i < h.pageCount; i++) {
-        while (emm.poolTaken[next])
-            next++;
-        emm.poolTaken[next] = true;
-        h.poolPages[i] = uint16_t(next);
-    }
-    return true;
-}
-
-static void FreeHandleTables(EmmHandle &h)
-{
-    std::free(h.pages);
-    std::free(h.poolPages);
-    std::free(h.touched);
-    h = EmmHandle{};
 }
 
 static uint8_t Allocate(EmmRegisters &regs)
@@ -314,15 +159,10 @@ static uint8_t Allocate(EmmRegisters &regs)
         handle++;
     if (handle == EMM_HANDLES)
         return EMM_NO_HANDLES;
-    EmmHandle h{true, uint16_t(count), nullptr, nullptr, nullptr};
-    bool ok = emm.pool >= 0 ? TakePoolPages(h)
-                            : (h.pages = static_cast<uint8_t **>(
-                                   std::calloc(size_t(count), sizeof(uint8_t *)))) != nullptr;
-    if (!ok) {
-        FreeHandleTables(h);
+    uint8_t **pages = static_cast<uint8_t **>(std::calloc(size_t(count), sizeof(uint8_t *)));
+    if (!pages)
         return EMM_SOFTWARE;
-    }
-    emm.handles[handle] = h;
+    emm.handles[handle] = EmmHandle{true, uint16_t(count), pages};
     emm.freePages -= count;
     regs.dx = uint16_t(handle);
     return EMM_OK;
@@ -336,10 +176,7 @@ static uint8_t Map(EmmRegisters &regs, bool forWriting)
     if (physical >= EMM_PHYSICAL_PAGES)
         return EMM_PHYSICAL_RANGE;
     if (regs.bx == UNMAP_PAGE) {
-        if (emm.pool >= 0)
-            Unshow(physical);
-        else
-            WriteBack(physical);
+        WriteBack(physical);
         return EMM_OK;
     }
     if (regs.bx >= emm.handles[regs.dx].pageCount)
@@ -347,41 +184,20 @@ static uint8_t Map(EmmRegisters &regs, bool forWriting)
     return MapPage(physical, regs.dx, regs.bx, forWriting);
 }
 
-// A touched page of the file goes back to the system and reads as zeros again.
-static void ReleasePoolPage(uint16_t poolPage)
-{
-    off_t at = off_t(poolPage) * EMM_PAGE_BYTES;
-    if (fallocate(emm.pool, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, at, EMM_PAGE_BYTES) != 0) {
-        static const uint8_t zeros[EMM_PAGE_BYTES] = {};
-        ssize_t done = pwrite(emm.pool, zeros, EMM_PAGE_BYTES, at);
-        (void)done;                         // nothing better is left to do
-    }
-}
-
 static void ReleaseHandle(int handle)
 {
     EmmHandle &h = emm.handles[handle];
     for (int i = 0; i < EMM_PHYSICAL_PAGES; i++)
-        if (emm.slots[i].handle == handle) {
-            if (emm.pool >= 0)
-                Unshow(i);
+        if (emm.slots[i].handle == handle)
             emm.slots[i] = EmmSlot{};       // its data goes with the handle
-        }
-    for (int i = 0; i < h.pageCount; i++) {
-        if (h.pages && h.pages[i]) {
+    for (int i = 0; i < h.pageCount; i++)
+        if (h.pages[i]) {
             std::free(h.pages[i]);
             emm.committed--;
         }
-        if (h.poolPages) {
-            if (h.touched[i]) {
-                ReleasePoolPage(h.poolPages[i]);
-                emm.committed--;
-            }
-            emm.poolTaken[h.poolPages[i]] = false;
-        }
-    }
+    std::free(h.pages);
     emm.freePages += h.pageCount;
-    FreeHandleTables(h);
+    h = EmmHandle{};
 }
 
 static uint8_t Deallocate(EmmRegisters &regs)
@@ -438,26 +254,12 @@ void ResetEmm(int pages)
     for (int i = 1; i < EMM_HANDLES; i++)
         if (emm.handles[i].used)
             ReleaseHandle(i);
-    ClosePool();
     emm = EmmState();
-    for (int i = 0; i < EMM_PHYSICAL_PAGES && reservedFrame; i++)
-        ClearWindow(i);
     std::memset(frameMemory, 0, sizeof frameMemory);
     if (pages >= 0) {
         emm.totalPages = pages > EMM_MAX_PAGES ? EMM_MAX_PAGES : pages;
         emm.freePages = emm.totalPages;
-        OpenPool();
     }
-}
-
-void EmmShareFrame(bool share)
-{
-    sharingWanted = share;
-}
-
-bool EmmFrameShared()
-{
-    return EmmInstalled() && emm.pool >= 0;
 }
 
 long EmmCallCount()
