@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "support/e2e.h"
 
 struct AnimatedFrame {
     int left = 0, top = 0, width = 1, height = 1;
@@ -16,13 +19,18 @@ struct AnimatedFrame {
     int transparent = -1;
     int disposal = 0;                       // 0 none, 1 keep, 2 background, 3 previous
     int delayCs = 10;
+    bool control = true;                    // a graphic control extension before the image
+    bool interlaced = false;
+    bool noSize = false;                    // written 1 x 1, then its size set to 0 x 0
 };
 
 struct AnimatedGif {
     int screenWidth = 16, screenHeight = 16;
-    std::vector<uint8_t> global;            // rgb triples
+    std::vector<uint8_t> global;            // rgb triples; none when empty
     int background = 0;
     int loop = -1;                          // NETSCAPE2.0 count; -1 no extension
+    std::vector<uint8_t> loopBlock;         // the loop extension's sub-block, when given
+    bool dropGlobal = false;                // written with a 256-entry table, then without
     std::vector<AnimatedFrame> frames;
 };
 
@@ -40,43 +48,92 @@ inline ColorMapObject *AnimatedTable(const std::vector<uint8_t> &rgb)
     return GifMakeMapObject(size, colours.data());
 }
 
-inline bool WriteAnimatedGif(const std::string &path, const AnimatedGif &gif)
+// giflib writes into a string, so that a test can change what giflib will not write.
+inline int PutAnimatedBytes(GifFileType *out, const GifByteType *data, int count)
 {
-    int error = 0;
-    GifFileType *out = EGifOpenFileName(path.c_str(), false, &error);
-    if (!out)
-        return false;
-    EGifSetGifVersion(out, true);
-    ColorMapObject *global = AnimatedTable(gif.global);
-    bool ok = EGifPutScreenDesc(out, gif.screenWidth, gif.screenHeight, 8, gif.background,
-                                global) == GIF_OK;
-    GifFreeMapObject(global);
-    if (gif.loop >= 0) {
-        const GifByteType block[3] = {1, GifByteType(gif.loop & 0xFF), GifByteType(gif.loop >> 8)};
-        ok = ok && EGifPutExtensionLeader(out, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-             EGifPutExtensionBlock(out, 11, "NETSCAPE2.0") == GIF_OK &&
-             EGifPutExtensionBlock(out, 3, block) == GIF_OK &&
-             EGifPutExtensionTrailer(out) == GIF_OK;
-    }
-    for (const AnimatedFrame &f : gif.frames) {
+    static_cast<std::string *>(out->UserData)->append(reinterpret_cast<const char *>(data),
+                                                      size_t(count));
+    return count;
+}
+
+// The image row of the n-th row stored interlaced, worked out apart from the program's
+// own, so that a test of its reading checks it against something else.
+inline int AnimatedFileRow(int n, int height)
+{
+    const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; pass++)
+        for (int y = start[pass]; y < height; y += step[pass])
+            if (n-- == 0)
+                return y;
+    return height - 1;
+}
+
+inline bool PutAnimatedFrame(GifFileType *out, const AnimatedFrame &f)
+{
+    bool ok = true;
+    if (f.control) {
         GraphicsControlBlock gcb{f.disposal, false, f.delayCs, f.transparent};
         GifByteType control[4];
         EGifGCBToExtension(&gcb, control);
-        ok = ok && EGifPutExtension(out, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_OK;
-        ColorMapObject *local = AnimatedTable(f.local);
-        ok = ok && EGifPutImageDesc(out, f.left, f.top, f.width, f.height, false, local) == GIF_OK;
-        GifFreeMapObject(local);
-        std::vector<GifPixelType> row(size_t(std::max(f.width, 1)));
-        for (int y = 0; y < f.height && ok; y++) {
-            for (int x = 0; x < f.width; x++)
-                row[size_t(x)] = GifPixelType(f.pixel(x, y));
-            ok = EGifPutLine(out, row.data(), f.width) == GIF_OK;
-        }
-        // giflib keeps its copy of a local table until the next image that has one.
-        GifFreeMapObject(out->Image.ColorMap);
-        out->Image.ColorMap = nullptr;
+        ok = EGifPutExtension(out, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_OK;
+    }
+    ColorMapObject *local = AnimatedTable(f.local);
+    ok = ok && EGifPutImageDesc(out, f.left, f.top, f.width, f.height, f.interlaced, local) ==
+                   GIF_OK;
+    GifFreeMapObject(local);
+    std::vector<GifPixelType> row(size_t(std::max(f.width, 1)));
+    for (int n = 0; n < f.height && ok; n++) {
+        int y = f.interlaced ? AnimatedFileRow(n, f.height) : n;
+        for (int x = 0; x < f.width; x++)
+            row[size_t(x)] = GifPixelType(f.pixel(x, y));
+        ok = EGifPutLine(out, row.data(), f.width) == GIF_OK;
+    }
+    // giflib keeps its copy of a local table until the next image that has one.
+    GifFreeMapObject(out->Image.ColorMap);
+    out->Image.ColorMap = nullptr;
+    return ok;
+}
+
+inline bool WriteAnimatedGif(const std::string &path, const AnimatedGif &gif)
+{
+    std::string bytes;
+    int error = 0;
+    GifFileType *out = EGifOpen(&bytes, PutAnimatedBytes, &error);
+    if (!out)
+        return false;
+    EGifSetGifVersion(out, true);
+    std::vector<uint8_t> globalColours = gif.global;
+    if (gif.dropGlobal)
+        for (int i = 0; i < 256; i++)
+            globalColours.insert(globalColours.end(), {uint8_t(i), uint8_t(i), uint8_t(i)});
+    ColorMapObject *global = AnimatedTable(globalColours);
+    bool ok = EGifPutScreenDesc(out, gif.screenWidth, gif.screenHeight, 8, gif.background,
+                                global) == GIF_OK;
+    GifFreeMapObject(global);
+    if (gif.loop >= 0 || !gif.loopBlock.empty()) {
+        std::vector<uint8_t> block = gif.loopBlock;
+        if (block.empty())
+            block = {1, uint8_t(gif.loop & 0xFF), uint8_t(gif.loop >> 8)};
+        ok = ok && EGifPutExtensionLeader(out, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+             EGifPutExtensionBlock(out, 11, "NETSCAPE2.0") == GIF_OK &&
+             EGifPutExtensionBlock(out, int(block.size()), block.data()) == GIF_OK &&
+             EGifPutExtensionTrailer(out) == GIF_OK;
+    }
+    for (const AnimatedFrame &f : gif.frames) {
+        size_t at = bytes.size() + (f.control ? 8 : 0);   // the image descriptor
+        AnimatedFrame written = f;
+        if (f.noSize)
+            written.width = written.height = 1;
+        ok = ok && PutAnimatedFrame(out, written);
+        if (f.noSize && ok)
+            std::memset(&bytes[at + 5], 0, 4);
     }
     ok = EGifCloseFile(out, &error) == GIF_OK && ok;
+    if (gif.dropGlobal) {
+        bytes[10] = char(bytes[10] & 0x7F);
+        bytes.erase(13, 768);
+    }
+    WriteFile(path, bytes);
     return ok;
 }
 

@@ -14,129 +14,21 @@
 #include <string>
 #include <vector>
 
+#include "support/animated_gifs.h"
 #include "support/e2e.h"
 
 namespace {
 
-// --- A writer of multi-image files for the tests ---
-
-struct FramePlan {
-    int left = 0, top = 0, width = 1, height = 1;
-    std::function<int(int x, int y)> pixel = [](int, int) { return 1; };    // frame's own x, y
-    std::vector<uint8_t> local;             // rgb triples of a local table; none when empty
-    int transparent = -1;
-    int disposal = 0;
-    int delayCs = 10;
-    bool control = true;                    // a graphic control extension before the image
-    bool interlaced = false;
-    bool noSize = false;                    // written 1 x 1, then its size set to 0 x 0
+// The files are written by the tests' writer of multi-image files; here the screen is
+// 4 x 4 unless a test says otherwise.
+using FramePlan = AnimatedFrame;
+struct AnimationPlan : AnimatedGif {
+    AnimationPlan() { screenWidth = screenHeight = 4; }
 };
-
-struct AnimationPlan {
-    int screenWidth = 4, screenHeight = 4;
-    std::vector<uint8_t> global;            // rgb triples; none when empty
-    int background = 0;
-    int loop = -1;                          // NETSCAPE2.0 count; -1 no extension
-    std::vector<uint8_t> loopBlock;         // the loop extension's sub-block, when given
-    bool dropGlobal = false;                // written with a 256-entry table, then without
-    std::vector<FramePlan> frames;
-};
-
-// giflib takes tables of 2, 4, ... 256 entries: the rest is padded with black.
-ColorMapObject *MakeTable(const std::vector<uint8_t> &rgb)
-{
-    if (rgb.empty())
-        return nullptr;
-    int n = int(rgb.size() / 3), size = 2;
-    while (size < n)
-        size *= 2;
-    std::vector<GifColorType> colours(size_t(size), GifColorType{0, 0, 0});
-    for (int i = 0; i < n; i++)
-        colours[size_t(i)] = GifColorType{rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]};
-    return GifMakeMapObject(size, colours.data());
-}
-
-int FileRow(int n, int height)              // image row of the n-th row stored interlaced
-{
-    const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
-    for (int pass = 0; pass < 4; pass++)
-        for (int y = start[pass]; y < height; y += step[pass])
-            if (n-- == 0)
-                return y;
-    return height - 1;
-}
-
-// giflib writes into `bytes`, so that the tests can change what it cannot write.
-int PutBytes(GifFileType *out, const GifByteType *data, int count)
-{
-    static_cast<std::string *>(out->UserData)->append(reinterpret_cast<const char *>(data),
-                                                      size_t(count));
-    return count;
-}
-
-bool PutFrame(GifFileType *out, const FramePlan &f)
-{
-    bool ok = true;
-    if (f.control) {
-        GraphicsControlBlock gcb{f.disposal, false, f.delayCs, f.transparent};
-        GifByteType bytes[4];
-        EGifGCBToExtension(&gcb, bytes);
-        ok = EGifPutExtension(out, GRAPHICS_EXT_FUNC_CODE, 4, bytes) == GIF_OK;
-    }
-    ColorMapObject *local = MakeTable(f.local);
-    ok = ok && EGifPutImageDesc(out, f.left, f.top, f.width, f.height, f.interlaced, local) == GIF_OK;
-    GifFreeMapObject(local);
-    std::vector<GifPixelType> row(size_t(std::max(f.width, 1)));
-    for (int n = 0; n < f.height && ok; n++) {
-        int y = f.interlaced ? FileRow(n, f.height) : n;
-        for (int x = 0; x < f.width; x++)
-            row[size_t(x)] = GifPixelType(f.pixel(x, y));
-        ok = EGifPutLine(out, row.data(), f.width) == GIF_OK;
-    }
-    return ok;
-}
 
 bool WriteAnimation(const std::string &path, const AnimationPlan &plan)
 {
-    std::string bytes;
-    int error = 0;
-    GifFileType *out = EGifOpen(&bytes, PutBytes, &error);
-    if (!out)
-        return false;
-    EGifSetGifVersion(out, true);
-    std::vector<uint8_t> globalColours = plan.global;
-    if (plan.dropGlobal)
-        for (int i = 0; i < 256; i++)
-            globalColours.insert(globalColours.end(), {uint8_t(i), uint8_t(i), uint8_t(i)});
-    ColorMapObject *global = MakeTable(globalColours);
-    bool ok = EGifPutScreenDesc(out, plan.screenWidth, plan.screenHeight, 8, plan.background,
-                                global) == GIF_OK;
-    GifFreeMapObject(global);
-    if (plan.loop >= 0 || !plan.loopBlock.empty()) {
-        std::vector<uint8_t> block = plan.loopBlock;
-        if (block.empty())
-            block = {1, uint8_t(plan.loop & 0xFF), uint8_t(plan.loop >> 8)};
-        ok = ok && EGifPutExtensionLeader(out, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-             EGifPutExtensionBlock(out, 11, "NETSCAPE2.0") == GIF_OK &&
-             EGifPutExtensionBlock(out, int(block.size()), block.data()) == GIF_OK &&
-             EGifPutExtensionTrailer(out) == GIF_OK;
-    }
-    for (const FramePlan &f : plan.frames) {
-        size_t at = bytes.size() + (f.control ? 8 : 0);   // the image descriptor
-        FramePlan written = f;
-        if (f.noSize)
-            written.width = written.height = 1;
-        ok = ok && PutFrame(out, written);
-        if (f.noSize && ok)
-            std::memset(&bytes[at + 5], 0, 4);
-    }
-    ok = EGifCloseFile(out, &error) == GIF_OK && ok;
-    if (plan.dropGlobal) {
-        bytes[10] = char(bytes[10] & 0x7F);
-        bytes.erase(13, 768);
-    }
-    WriteFile(path, bytes);
-    return ok;
+    return WriteAnimatedGif(path, plan);
 }
 
 // Black, then red, green, blue, white, grey: index i shows as the i-th.
