@@ -157,9 +157,13 @@ int LoadImagePalette(const ImageRecord *record, int count)
     if (count > 256 - base)         // a reload of six from a palette of fewer at the top
         count = 256 - base;
     StartPaletteBuffer();
-    for (int i = base; i < base + count; i++)
-        for (int c = 0; c < 3; c++)
-            paletteBuffer[i][c] = To6Bit(record->colourMap->rgb[i][c]);
+    // The whole table at once, which the compiler does in vector steps: a view loads its
+    // palette with every redraw.
+    uint8_t shown[256][3];
+    const uint8_t *rgb = &record->colourMap->rgb[0][0];
+    for (int i = 0; i < 256 * 3; i++)
+        (&shown[0][0])[i] = To6Bit(rgb[i]);
+    std::memcpy(paletteBuffer[base], shown[base], size_t(count) * 3);
     SetDacBlock(&paletteBuffer[0][0], base + count);
     return record->colours;
 }

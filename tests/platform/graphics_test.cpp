@@ -139,6 +139,95 @@ TEST_F(Graphics, LineEndsAndMovesCurrentPosition)
     EXPECT_EQ(Pixel(90, 105), 4u);
 }
 
+// Pixel i of a line, counted along its longer side, sits at the exact slope rounded
+// half up; that holds however far off the screen the line starts.
+TEST_F(Graphics, LinesFollowTheRoundedExactSlope)
+{
+    struct Case {
+        long long x1, y1, x2, y2;
+    };
+    const Case cases[] = {
+        {3, 4, 20, 9},       {20, 9, 3, 4},          {30, 2, 33, 40},      {33, 40, 30, 2},
+        {0, 479, 639, 0},    {639, 0, 0, 479},       {5, 5, 600, 6},       {100, 7, 101, 470},
+        {-5000, -300, 900, 700},                     {2000000000, 10, -2000000000, 300},
+        {-2000000000, -2000000000, 2000000000, 1999999999},
+        {320, -2000000000, 321, 2000000000},         {10, 10, 10, 10},     {50, 300, 50, 100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.x1) + "," + std::to_string(c.y1) + " to " +
+                     std::to_string(c.x2) + "," + std::to_string(c.y2));
+        cleardevice();
+        setcolor(9);
+        line(int(c.x1), int(c.y1), int(c.x2), int(c.y2));
+        std::vector<uint8_t> expected(size_t(Width()) * Height(), 0);
+        long long dx = c.x2 - c.x1, dy = c.y2 - c.y1;
+        long long n = std::max(std::llabs(dx), std::llabs(dy));
+        bool xMajor = std::llabs(dx) >= std::llabs(dy);
+        long long m = xMajor ? std::llabs(dy) : std::llabs(dx);
+        // Only the steps that can reach the screen: the major side runs through it.
+        long long start = xMajor ? c.x1 : c.y1, size = xMajor ? Width() : Height();
+        long long step = (xMajor ? dx : dy) < 0 ? -1 : 1;
+        long long from = std::max(0LL, step > 0 ? -start : start - (size - 1));
+        long long to = std::min(n, step > 0 ? size - 1 - start : start);
+        for (long long i = from; i <= to; ++i) {
+            long long minor = n ? (long long)((__int128(2) * i * m + n) / (2 * __int128(n))) : 0;
+            long long x = xMajor ? c.x1 + step * i : c.x1 + (dx < 0 ? -minor : minor);
+            long long y = xMajor ? c.y1 + (dy < 0 ? -minor : minor) : c.y1 + step * i;
+            if (x >= 0 && x < Width() && y >= 0 && y < Height())
+                expected[size_t(y) * Width() + size_t(x)] = 9;
+        }
+        ASSERT_TRUE(Screen() == expected);
+    }
+}
+
+// A locked rectangle is the screen's own pixels: what is written there is what the
+// screen shows, in viewport coordinates; a rectangle the clip or the screen would cut
+// is not handed out.
+TEST_F(Graphics, LockedRectanglesAreTheScreensOwnPixels)
+{
+    struct Case {
+        const char *name;
+        int vLeft, vTop, vRight, vBottom, clip;
+        int left, top, width, height;
+        bool given;
+    };
+    const Case cases[] = {
+        {"whole screen", 0, 0, 639, 479, 0, 0, 0, 640, 480, true},
+        {"inside a clipped viewport", 100, 50, 300, 200, 1, 10, 20, 30, 40, true},
+        {"the clip's last pixel", 100, 50, 300, 200, 1, 200, 150, 1, 1, true},
+        {"one column past the clip", 100, 50, 300, 200, 1, 180, 20, 22, 5, false},
+        {"past the clip without clipping", 100, 50, 300, 200, 0, 180, 20, 22, 5, true},
+        {"off the screen's right", 0, 0, 639, 479, 0, 600, 0, 41, 1, false},
+        {"above the screen", 0, 0, 639, 479, 0, 0, -1, 10, 2, false},
+        {"no pixels", 0, 0, 639, 479, 0, 5, 5, 0, 3, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setviewport(0, 0, getmaxx(), getmaxy(), 0);
+        PaintPattern();
+        std::vector<uint8_t> expected = Screen();
+        setviewport(c.vLeft, c.vTop, c.vRight, c.vBottom, c.clip);
+        int pitch = 0;
+        uint8_t *pixels = lockscreen(c.left, c.top, c.width, c.height, &pitch);
+        ASSERT_EQ(pixels != nullptr, c.given);
+        if (!pixels)
+            continue;
+        EXPECT_EQ(pitch, Width());
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                pixels[size_t(y) * size_t(pitch) + size_t(x)] = uint8_t(x + y);
+                expected[size_t(c.vTop + c.top + y) * Width() + size_t(c.vLeft + c.left + x)] =
+                    uint8_t(x + y);
+            }
+        unlockscreen();
+        ASSERT_TRUE(Screen() == expected);
+    }
+    closegraph();
+    int pitch = 0;
+    EXPECT_EQ(lockscreen(0, 0, 1, 1, &pitch), nullptr);
+    unlockscreen();
+}
+
 TEST_F(Graphics, ThickLinesAreThreePixelsWide)
 {
     setcolor(3);

@@ -124,6 +124,17 @@ void XorBytes(uint8_t *target, const uint8_t *source, size_t count)
         target[i] ^= source[i];
 }
 
+// A few pixels set one by one: the strokes of a letter and the sides of a frame, where a
+// call of memset costs more than the pixels (and GCC would turn the loop into that call).
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-loop-distribute-patterns")))
+#endif
+void SetFew(uint8_t *pixels, size_t count, uint8_t colour)
+{
+    for (size_t i = 0; i < count; ++i)
+        pixels[i] = colour;
+}
+
 // One row of pixels from x0 to x1, cut to the clip box.
 void Span(const Box &clip, Coord y, Coord x0, Coord x1, uint8_t colour, int mode)
 {
@@ -137,6 +148,8 @@ void Span(const Box &clip, Coord y, Coord x0, Coord x1, uint8_t colour, int mode
     if (mode == XOR_PUT)
         for (Coord x = x0; x <= x1; ++x)
             row[x] ^= colour;
+    else if (x1 - x0 < 16)
+        SetFew(row + x0, size_t(x1 - x0 + 1), colour);
     else
         std::memset(row + x0, colour, size_t(x1 - x0 + 1));
 }
@@ -144,6 +157,32 @@ void Span(const Box &clip, Coord y, Coord x0, Coord x1, uint8_t colour, int mode
 void Plot(const Box &clip, Coord x, Coord y, uint8_t colour, int mode)
 {
     Span(clip, y, x, x, colour, mode);
+}
+
+// The pixels from x0 to x1 of the rows from top to bottom, cut to the clip box: a few
+// pixels of many rows (a frame's sides, a line straight down), where a call of Span a
+// row would cost more than the pixels.
+void Columns(const Box &clip, Coord top, Coord bottom, Coord x0, Coord x1, uint8_t colour,
+             int mode)
+{
+    top = std::max(top, clip.top);
+    bottom = std::min(bottom, clip.bottom);
+    x0 = std::max(x0, clip.left);
+    x1 = std::min(x1, clip.right);
+    if (top > bottom || x0 > x1)
+        return;
+    size_t pitch = size_t(graphics.width), count = size_t(x1 - x0 + 1);
+    uint8_t *row = Row(top) + x0;
+    for (Coord y = top; y <= bottom; ++y, row += pitch)
+        if (mode == XOR_PUT)
+            for (size_t i = 0; i < count; ++i)
+                row[i] ^= colour;
+        else if (count <= 3) {              // a thick side: three pixels a row
+            row[0] = colour;
+            row[count / 2] = colour;
+            row[count - 1] = colour;
+        } else
+            SetFew(row, count, colour);
 }
 
 // Both ends belong to the line. The minor coordinate of step i is the rounded exact
@@ -160,11 +199,31 @@ void ThinLine(const Box &clip, Coord x1, Coord y1, Coord x2, Coord y2, uint8_t c
     Coord lo = xMajor ? clip.left : clip.top, hi = xMajor ? clip.right : clip.bottom;
     Coord first = step > 0 ? std::max<Coord>(0, lo - start) : std::max<Coord>(0, start - hi);
     Coord last = step > 0 ? std::min(n, hi - start) : std::min(n, start - lo);
+    if (first > last)
+        return;
+    if (m == 0) {                           // straight across or down: one span or column
+        Coord a = start + step * first, b = start + step * last;
+        if (xMajor)
+            Span(clip, y1, std::min(a, b), std::max(a, b), colour, mode);
+        else
+            Columns(clip, std::min(a, b), std::max(a, b), x1, x1, colour, mode);
+        return;
+    }
+    // minor = (2 i m + n) / 2n, rounded down: divided once at the first step, then the
+    // remainder grows by 2m a step and passes 2n at most once (m <= n).
+    __int128 twoN = 2 * __int128(std::max<Coord>(n, 1));
+    __int128 start128 = __int128(2) * first * m + n;
+    Coord minor = n == 0 ? 0 : Coord(start128 / twoN);
+    Coord rest = n == 0 ? 0 : Coord(start128 % twoN), twoM = 2 * m, limit = Coord(twoN);
     for (Coord i = first; i <= last; ++i) {
-        Coord minor = n == 0 ? 0 : Coord((__int128(2) * i * m + n) / (2 * __int128(n)));
         Coord x = xMajor ? x1 + sx * i : x1 + sx * minor;
         Coord y = xMajor ? y1 + sy * minor : y1 + sy * i;
         Plot(clip, x, y, colour, mode);
+        rest += twoM;
+        if (rest >= limit) {
+            rest -= limit;
+            ++minor;
+        }
     }
 }
 
@@ -190,14 +249,17 @@ void Line(const Box &clip, Coord x1, Coord y1, Coord x2, Coord y2, uint8_t colou
 void Frame(const Box &clip, Box r, uint8_t colour, int mode, int half)
 {
     Coord top = std::max(r.top - half, clip.top), bottom = std::min(r.bottom + half, clip.bottom);
+    bool sidesMeet = r.right - half <= r.left + half + 1;
     for (Coord y = top; y <= bottom; ++y) {
         bool edgeRow = y <= r.top + half || y >= r.bottom - half;
-        if (edgeRow || r.right - half <= r.left + half + 1) {
-            Span(clip, y, r.left - half, r.right + half, colour, mode);
-        } else {
-            Span(clip, y, r.left - half, r.left + half, colour, mode);
-            Span(clip, y, r.right - half, r.right + half, colour, mode);
+        if (!edgeRow && !sidesMeet) {       // the rows between the edges: the two sides
+            Coord last = std::min(r.bottom - half - 1, bottom);
+            Columns(clip, y, last, r.left - half, r.left + half, colour, mode);
+            Columns(clip, y, last, r.right - half, r.right + half, colour, mode);
+            y = last;
+            continue;
         }
+        Span(clip, y, r.left - half, r.right + half, colour, mode);
     }
 }
 
@@ -417,7 +479,11 @@ uint8_t textColour;
 
 void TextSegment(int x1, int y1, int x2, int y2)
 {
-    ThinLine(textClip, textX + x1, textY + y1, textX + x2, textY + y2, textColour, COPY_PUT);
+    if (y1 == y2)                           // every stroke of the pixel font
+        Span(textClip, textY + y1, textX + std::min(x1, x2), textX + std::max(x1, x2),
+             textColour, COPY_PUT);
+    else
+        ThinLine(textClip, textX + x1, textY + y1, textX + x2, textY + y2, textColour, COPY_PUT);
 }
 
 void DrawText(int x, int y, const char *text)
@@ -535,8 +601,13 @@ void setpaletteblock(const uint8_t *rgb, int n)
     if (!rgb || n <= 0)
         return;
     n = std::min(n, 256);
-    for (int i = 0; i < 3 * n; ++i)
-        graphics.palette[i] = Clamp6(rgb[i]);
+    // Through a whole table of the program's own, which the compiler cuts to six bits
+    // in a few vector steps: an image's palette is loaded with every redraw of its view.
+    uint8_t table[256 * 3] = {};
+    std::memcpy(table, rgb, size_t(3 * n));
+    for (uint8_t &value : table)
+        value = std::min<uint8_t>(value, 63);
+    std::memcpy(graphics.palette.data(), table, size_t(3 * n));
     DriverPaletteChanged();
 }
 
@@ -773,6 +844,26 @@ void putimage(int left, int top, const void *bitmap, int op)
             std::memcpy(target, source, count);
     }
     DriverFrameChanged();
+}
+
+uint8_t *lockscreen(int left, int top, int width, int height, int *pitch)
+{
+    if (!Active() || width <= 0 || height <= 0)
+        return nullptr;
+    Coord x = AbsX(left), y = AbsY(top);
+    Box r = {x, y, x + width - 1, y + height - 1};
+    Box inside = Intersect(Intersect(r, ClipBox()), ScreenBox());
+    if (inside.left != r.left || inside.top != r.top || inside.right != r.right ||
+        inside.bottom != r.bottom)
+        return nullptr;
+    *pitch = int(graphics.width);
+    return Row(y) + x;
+}
+
+void unlockscreen(void)
+{
+    if (Active())
+        DriverFrameChanged();
 }
 
 void settextstyle(int font, int direction, int charSize)

@@ -57,6 +57,13 @@ void cleardevice(void);
 unsigned imagesize(int left, int top, int right, int bottom);
 void getimage(int left, int top, int right, int bottom, void *bitmap);
 void putimage(int left, int top, const void *bitmap, int op);
+// The pixels of a rectangle for a caller that writes a picture into them itself, as
+// putimage in copy mode would (a picture read straight from where it is kept): the
+// rectangle's first pixel, *pitch bytes from one row to the next; null when graphics
+// are closed or any of the rectangle lies outside the clip or the screen. What was
+// written counts as drawn at unlockscreen.
+uint8_t *lockscreen(int left, int top, int width, int height, int *pitch);
+void unlockscreen(void);
 
 void settextstyle(int font, int direction, int charSize);
 void gettextstyle(int *font, int *charSize);   // the style in force, to go back to it

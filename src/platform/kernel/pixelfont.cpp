@@ -110,29 +110,56 @@ const PixelGlyph glyphs[] = {
     {'~', {"....", ".#.#", "#.#.", "....", "....", "...."}},
 };
 
+// A glyph as the runs of ink of its rows, read off its picture once: a title is drawn
+// with every redraw of the view.
+constexpr int MAX_RUNS = 6 * 3;             // no row of a glyph has more than three
+
+struct GlyphRuns {
+    int width = 0, count = 0;
+    struct Run {
+        int8_t y, x0, x1;
+    } runs[MAX_RUNS];
+};
+
+GlyphRuns RunsOf(const PixelGlyph &g)
+{
+    GlyphRuns r;
+    r.width = int(std::strlen(g.rows[0]));
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < r.width; ++x) {
+            if (g.rows[y][x] != '#')
+                continue;
+            int end = x;
+            while (end + 1 < r.width && g.rows[y][end + 1] == '#')
+                ++end;
+            if (r.count < MAX_RUNS)
+                r.runs[r.count++] = {int8_t(y), int8_t(x), int8_t(end)};
+            x = end;
+        }
+    return r;
+}
+
 struct GlyphIndex {
-    const PixelGlyph *byCode[128] = {};
+    GlyphRuns byCode[128];
+    bool known[128] = {};
 };
 
 GlyphIndex MakeIndex()
 {
     GlyphIndex index;
-    for (const PixelGlyph &g : glyphs)
-        index.byCode[int(g.c)] = &g;
+    for (const PixelGlyph &g : glyphs) {
+        index.byCode[int(g.c)] = RunsOf(g);
+        index.known[int(g.c)] = true;
+    }
     return index;
 }
 
 // Characters the font lacks are drawn as a question mark, as in the stroked fonts.
-const PixelGlyph &GlyphFor(char c)
+const GlyphRuns &GlyphFor(char c)
 {
     static const GlyphIndex index = MakeIndex();
     unsigned char u = static_cast<unsigned char>(c);
-    return u < 128 && index.byCode[u] ? *index.byCode[u] : *index.byCode[int('?')];
-}
-
-int GlyphWidth(const PixelGlyph &g)
-{
-    return int(std::strlen(g.rows[0]));
+    return u < 128 && index.known[u] ? index.byCode[u] : index.byCode[int('?')];
 }
 
 } // namespace
@@ -141,7 +168,7 @@ int PixelTextWidth(const char *text)
 {
     int width = 0;
     for (const char *c = text; *c; ++c)
-        width += GlyphWidth(GlyphFor(*c)) + 1;
+        width += GlyphFor(*c).width + 1;
     return width;
 }
 
@@ -149,18 +176,9 @@ void PixelStrokes(const char *text, StrokeSegmentFunction segment)
 {
     int pen = 0;
     for (const char *c = text; *c; ++c) {
-        const PixelGlyph &g = GlyphFor(*c);
-        int width = GlyphWidth(g);
-        for (int y = 0; y < 6; ++y)
-            for (int x = 0; x < width; ++x) {
-                if (g.rows[y][x] != '#')
-                    continue;
-                int end = x;
-                while (end + 1 < width && g.rows[y][end + 1] == '#')
-                    ++end;
-                segment(pen + x, y, pen + end, y);
-                x = end;
-            }
-        pen += width + 1;
+        const GlyphRuns &g = GlyphFor(*c);
+        for (int i = 0; i < g.count; ++i)
+            segment(pen + g.runs[i].x0, g.runs[i].y, pen + g.runs[i].x1, g.runs[i].y);
+        pen += g.width + 1;
     }
 }
