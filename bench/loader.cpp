@@ -1,6 +1,7 @@
 // The foreground load with its progressive drawing next to giflib's own decoding of the
 // same file (DGifSlurp), and the redraw of the bottom of a 3000 x 3000 picture at
-// 1024 x 768 next to one memory copy of the view's bytes.
+// 1024 x 768 next to one memory copy of the view's bytes (and the copy of the view's
+// rows alone next to that memcpy).
 //
 // Every case times its two sides in turn, A B A B ..., pinned to one processor, and
 // reports the medians and their ratio (A/B): run it as it is, e.g.
@@ -232,6 +233,32 @@ BENCHMARK(DrawViewBottom)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+
+// The floor under DrawViewBottom: A copies the same view's rows (819 of every 3000 bytes,
+// 737 rows) from a picture in one piece of memory into rows 1024 apart, as the view
+// does; B is the same one memcpy of the view's bytes.
+void ViewRowsCopy(benchmark::State &state)
+{
+    const size_t side = 3000, columns = 819, rows = 737, pitch = 1024;
+    std::vector<uint8_t> picture(side * side, 7), screen(pitch * 768), target(columns * rows);
+    const uint8_t *bottom = picture.data() + (side - rows) * side;
+    for (auto _ : state) {
+        PairMedians m = TimePairs(
+            2001,
+            [&] {
+                PlatformCopyRows(screen.data() + 3, pitch, bottom, side, columns, rows);
+                benchmark::DoNotOptimize(screen.data());
+                benchmark::ClobberMemory();
+            },
+            [&] {
+                std::memcpy(target.data(), picture.data(), target.size());
+                benchmark::DoNotOptimize(target.data());
+                benchmark::ClobberMemory();
+            });
+        ReportPair(state, m, true);
+    }
+}
+BENCHMARK(ViewRowsCopy)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -9,6 +9,9 @@
 // the buffer file when expanded memory has no room. Reads never go past a buffer's
 // room, and a one-page run maps only its own page. Reads from expanded memory copy
 // straight from where the manager keeps the pages, without mapping them into the frame.
+// The buffer file is written and read through a mapping of it where the system maps it:
+// the file is made long enough for every region given, and a read goes no further than
+// the store has written, as a read of the file would.
 #include "store/rowstore.h"
 
 #include <fcntl.h>
@@ -30,6 +33,8 @@
 
 constexpr int EMS_RESERVED_PAGES = 21;      // 336 KB stay with the manager
 constexpr int EMS_MIN_BUDGET = 2;           // kind 2 needs a budget above this
+// Every region the buffer file can come to hold: one for each handle.
+constexpr size_t FILE_ROOM = size_t(BUF_HANDLES) * BUF_CAPACITY;
 
 struct BufferEntry {
     uint8_t place;                          // a BufferPlace
@@ -50,6 +55,9 @@ struct RowStore {
     int fileNumber;
     std::string fileName;
     int workingSlot = -1;                   // the fatal path removes the file by it
+    uint8_t *map;                           // the whole file's room, or none
+    uint64_t fileSize;                      // as the store made it for its regions
+    uint64_t fileEnd;                       // the end of the store's furthest write
     uint32_t nextRegion;
     bool emsReady;
     uint8_t *frame;
@@ -114,8 +122,11 @@ static bool CreateFile()
         store.file = open(store.fileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (store.file >= 0) {
             store.workingSlot = PlatformAddWorkingFile(store.fileName.c_str());
-            if (store.workingSlot >= 0)
+            if (store.workingSlot >= 0) {
+                // Without a mapping the file is written and read with system calls.
+                store.map = PlatformMapFile(store.file, FILE_ROOM, true);
                 return true;
+            }
             close(store.file);          // without a place in the table it could stay behind
             unlink(store.fileName.c_str());
             store.file = -1;
@@ -158,15 +169,44 @@ static bool TransferFileAt(uint8_t *bytes, uint32_t offset, unsigned count, bool
     return true;
 }
 
+// Into the mapping where the file is long enough, which costs a block a copy where a
+// write call costs it a look-up and a dirty mark for every 4 KB page as well. Where the
+// mapping has no page (the file was cut short from outside, or the disk has no room),
+// the write call tells which, and writes what it can.
 static bool WriteFileAt(const void *source, uint32_t offset, unsigned count)
 {
-    return TransferFileAt(const_cast<uint8_t *>(static_cast<const uint8_t *>(source)), offset,
-                          count, true);
+    const uint8_t *bytes = static_cast<const uint8_t *>(source);
+    bool mapped = store.map && uint64_t(offset) + count <= store.fileSize &&
+                  PlatformCopyMapped(store.map + offset, count, bytes, count, count, 1);
+    if (!mapped && !TransferFileAt(const_cast<uint8_t *>(bytes), offset, count, true))
+        return false;
+    store.fileEnd = std::max(store.fileEnd, uint64_t(offset) + count);
+    return true;
 }
 
 static bool ReadFileAt(void *destination, uint32_t offset, unsigned count)
 {
     return TransferFileAt(static_cast<uint8_t *>(destination), offset, count, false);
+}
+
+// Runs of the buffer file: copied out of its mapping, as far as the store has written
+// (further, a read of the file would come short; where another program cut it short,
+// the copy fails as that read would). Without a mapping, the bytes from the first run to
+// the last are read in one read and the runs copied out of them (a read of the runs
+// into place and the gaps aside, with readv, measured slower).
+static bool ReadFileRuns(uint8_t *destination, unsigned pitch, uint32_t offset, unsigned count,
+                         unsigned stride, unsigned rows)
+{
+    uint64_t span = uint64_t(rows - 1) * stride + count;
+    if (store.map)                          // the file may be longer than what was written
+        return offset + span <= store.fileEnd &&
+               PlatformCopyMapped(destination, pitch, store.map + offset, stride, count, rows);
+    bool whole = rows == 1 || (stride == count && pitch == count);   // one run
+    if (!ReadFileAt(whole ? destination : rowsBuffer, offset, unsigned(span)))
+        return false;
+    if (!whole)
+        PlatformCopyRows(destination, pitch, rowsBuffer, stride, count, rows);
+    return true;
 }
 
 static bool PlaceInFile(BufferEntry &e)
@@ -177,6 +217,10 @@ static bool PlaceInFile(BufferEntry &e)
         e.fileRegion = store.nextRegion;
         e.hasRegion = true;
         store.nextRegion += BUF_CAPACITY;
+        // Room for the region in the mapping; a file that cannot grow is written by calls.
+        if (store.map && store.fileSize < store.nextRegion &&
+            ftruncate(store.file, off_t(store.nextRegion)) == 0)
+            store.fileSize = store.nextRegion;
     }
     e.place = PLACE_FILE;
     return true;
@@ -271,6 +315,32 @@ static void CopyFromRun(uint8_t *destination, const RunBytes &run, unsigned offs
     }
     if (count)
         std::memcpy(destination, run.pages[1] + (offset - EMM_PAGE_BYTES), count);
+}
+
+// Runs of a run's rows: all together where the two pages follow each other (neither
+// shows in the frame), else those inside the first page together, one across the
+// boundary in its two parts, those inside the second page together (stride >= count: at
+// most one run crosses).
+static void CopyRunsFromRun(uint8_t *destination, unsigned pitch, const RunBytes &run,
+                            unsigned offset, unsigned count, unsigned stride, unsigned rows)
+{
+    const unsigned page = EMM_PAGE_BYTES;
+    if (!run.pages[1] || run.pages[1] == run.pages[0] + page) {
+        PlatformCopyRows(destination, pitch, run.pages[0] + offset, stride, count, rows);
+        return;
+    }
+    unsigned first = 0;                     // runs inside the first page
+    if (offset + count <= page)
+        first = rows > 1 ? std::min(rows, (page - offset - count) / stride + 1) : 1;
+    PlatformCopyRows(destination, pitch, run.pages[0] + offset, stride, count, first);
+    unsigned r = first;
+    if (r < rows && offset + r * stride < page) {
+        CopyFromRun(destination + size_t(r) * pitch, run, offset + r * stride, count);
+        r++;
+    }
+    if (r < rows)
+        PlatformCopyRows(destination + size_t(r) * pitch, pitch,
+                         run.pages[1] + (offset + r * stride - page), stride, count, rows - r);
 }
 
 // A write ends past a one-page run: the buffer's bytes move to room that holds a whole
@@ -432,7 +502,8 @@ int ReadBuf(int handle, void *destination, uint32_t offset, unsigned count)
         break;
     }
     default:
-        if (!ReadFileAt(destination, e->fileRegion + offset, count)) {
+        if (!ReadFileRuns(static_cast<uint8_t *>(destination), count, e->fileRegion + offset,
+                          count, count, 1)) {
             std::fputs("ReadBuf: fail to read from file\n", Log());
             return -1;
         }
@@ -441,20 +512,11 @@ int ReadBuf(int handle, void *destination, uint32_t offset, unsigned count)
     return int(count);
 }
 
-static void CopyRuns(uint8_t *destination, const uint8_t *source, unsigned count,
-                     unsigned stride, unsigned rows)
-{
-    for (unsigned r = 0; r < rows; r++)
-        std::memcpy(destination + size_t(r) * count, source + size_t(r) * stride, count);
-}
-
-// Expanded memory looks the run's pages up once for all the rows; the buffer file reads
-// the bytes from the first run to the last in one read and copies the runs out of them
-// (a read of the runs into place and the gaps aside, with readv, measured slower).
-int ReadBufRows(int handle, void *destination, uint32_t offset, unsigned count,
+// Expanded memory looks the run's pages up once for all the rows.
+int ReadBufRows(int handle, void *destination, unsigned pitch, uint32_t offset, unsigned count,
                 unsigned stride, unsigned rows)
 {
-    if (rows > 1 && stride < count)
+    if (rows > 1 && (stride < count || pitch < count))
         return -1;
     uint64_t span = rows ? uint64_t(rows - 1) * stride + count : 0;
     if (span > BUF_CAPACITY)
@@ -467,26 +529,21 @@ int ReadBufRows(int handle, void *destination, uint32_t offset, unsigned count,
     uint8_t *out = static_cast<uint8_t *>(destination);
     switch (e->place) {
     case PLACE_MEMORY:
-        CopyRuns(out, e->memory + offset, count, stride, rows);
+        PlatformCopyRows(out, pitch, e->memory + offset, stride, count, rows);
         break;
     case PLACE_EMS: {
         RunBytes run;
         if (!PeekRun(*e, run))
             return -1;
-        for (unsigned r = 0; r < rows; r++)
-            CopyFromRun(out + size_t(r) * count, run, offset + r * stride, count);
+        CopyRunsFromRun(out, pitch, run, offset, count, stride, rows);
         break;
     }
-    default: {
-        bool whole = rows == 1 || stride == count;  // the runs follow each other
-        if (!ReadFileAt(whole ? out : rowsBuffer, e->fileRegion + offset, unsigned(span))) {
+    default:
+        if (!ReadFileRuns(out, pitch, e->fileRegion + offset, count, stride, rows)) {
             std::fputs("ReadBuf: fail to read from file\n", Log());
             return -1;
         }
-        if (!whole)
-            CopyRuns(out, rowsBuffer, count, stride, rows);
         break;
-    }
     }
     return int(count * rows);
 }
@@ -512,6 +569,7 @@ void CloseBuf()
     if (store.emsReady)
         EmsFree();
     // Only the file the store made goes: a file saved since under its name stays.
+    PlatformUnmapFile(store.map, FILE_ROOM);
     if (store.file >= 0) {
         close(store.file);
         PlatformRemoveWorkingFile(store.workingSlot);

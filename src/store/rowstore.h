@@ -16,10 +16,11 @@ int AllocBuf(unsigned size, int kind);
 int WriteBuf(int handle, const void *source, uint32_t offset, unsigned count);
 int ReadBuf(int handle, void *destination, uint32_t offset, unsigned count);
 // Part of each of some rows: `rows` runs of count bytes, stride bytes apart from offset
-// on, one after another into destination (the view's columns of a block's rows).
-// rows x count, or -1 under the checks of ReadBuf for the bytes from the first run's
-// start to the last one's end.
-int ReadBufRows(int handle, void *destination, uint32_t offset, unsigned count,
+// on, into destination pitch bytes apart (the view's columns of a block's rows, into
+// the screen's rows, or one after another when pitch is count). rows x count, or -1
+// under the checks of ReadBuf for the bytes from the first run's start to the last
+// one's end.
+int ReadBufRows(int handle, void *destination, unsigned pitch, uint32_t offset, unsigned count,
                 unsigned stride, unsigned rows);
 void FreeBuf(int handle);
 void CloseBuf();

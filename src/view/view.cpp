@@ -42,11 +42,13 @@ struct RowSource {
 };
 static RowSource rowSource;
 
-// Copies `rows` rows of `columns` pixels through the map; in memory they lie `stride` apart.
-static void CopyMappedRows(uint8_t *out, const uint8_t *in, int columns, int stride, int rows)
+// Copies `rows` rows of `columns` pixels through the map; in memory they lie `stride`
+// apart, and they go `pitch` apart.
+static void CopyMappedRows(uint8_t *out, int pitch, const uint8_t *in, int columns, int stride,
+                           int rows)
 {
     const uint8_t *map = rowSource.map;
-    for (int y = 0; y < rows; y++, in += stride, out += columns)
+    for (int y = 0; y < rows; y++, in += stride, out += pitch)
         for (int x = 0; x < columns; x++)
             out[x] = map[in[x]];
 }
@@ -117,8 +119,8 @@ static void DrawColourStrip(int w, const ImageRecord *record)
         return;
     }
     uint8_t *out = pictureBuffer + 4;
-    for (int x = 0; x < columns; x++)
-        out[x] = uint8_t(record->paletteBase + x / stripe);
+    for (int x = 0, colour = record->paletteBase; x < columns; x += stripe, colour++)
+        std::memset(out + x, colour, size_t(std::min(stripe, columns - x)));
     for (int y = 1; y < rows; y++)
         std::memcpy(out + y * columns, out, size_t(columns));
     SetPictureHeader(pictureBuffer, columns, rows);
@@ -227,11 +229,26 @@ static void BuildRow(const uint8_t *row, int width, int f, uint8_t *out)
 struct DrawState {
     int skip;                               // counts down the rows scrolled past
     int screenRow;
+    uint8_t *screen;                        // the view's pixels, or null: through putimage
+    int pitch;
 };
 
-// Magnification 1: the block's rows below the scroll position in one putimage. Only
-// the view's columns of the rows that show are read, straight into the picture; from
-// memory when the block's rows are there.
+// The view's columns of `height` rows from offset of a block, into out, pitch apart:
+// from memory when the block's rows are there.
+static bool CopyBlockRows(uint8_t *out, int pitch, int handle, const uint8_t *memory,
+                          uint32_t offset, int width, int height)
+{
+    if (memory) {
+        CopyMappedRows(out, pitch, memory + offset, viewWidth, width, height);
+        return true;
+    }
+    return ReadBufRows(handle, out, unsigned(pitch), offset, viewWidth, unsigned(width),
+                       unsigned(height)) == height * viewWidth;
+}
+
+// Magnification 1: the block's rows below the scroll position. Only the view's columns
+// of the rows that show are read, straight into the screen; where the screen cannot be
+// written directly, into a picture for putimage.
 static bool DrawBlockRows(int handle, const uint8_t *memory, int rows, int width, DrawState &d)
 {
     int first = 0;
@@ -242,13 +259,16 @@ static bool DrawBlockRows(int handle, const uint8_t *memory, int rows, int width
         return true;
     int height = std::min(n, viewLastRow - d.screenRow + 1);
     uint32_t offset = uint32_t(first) * uint32_t(width) + uint32_t(scrollX);
-    if (memory)
-        CopyMappedRows(pictureBuffer + 4, memory + offset, viewWidth, width, height);
-    else if (ReadBufRows(handle, pictureBuffer + 4, offset, viewWidth, unsigned(width),
-                         unsigned(height)) != height * viewWidth)
-        return false;
-    SetPictureHeader(pictureBuffer, viewWidth, height);
-    putimage(viewLeft, viewTop + d.screenRow, pictureBuffer, COPY_PUT);
+    if (d.screen) {
+        if (!CopyBlockRows(d.screen + size_t(d.screenRow) * size_t(d.pitch), d.pitch, handle,
+                           memory, offset, width, height))
+            return false;
+    } else {
+        if (!CopyBlockRows(pictureBuffer + 4, viewWidth, handle, memory, offset, width, height))
+            return false;
+        SetPictureHeader(pictureBuffer, viewWidth, height);
+        putimage(viewLeft, viewTop + d.screenRow, pictureBuffer, COPY_PUT);
+    }
     d.screenRow += n;
     return true;
 }
@@ -274,23 +294,21 @@ static bool DrawZoomedBlock(int handle, const uint8_t *memory, int rows, int wid
 {
     int bytes = rows * width;
     if (memory)
-        CopyMappedRows(blockBuffer, memory, bytes, bytes, 1);
+        CopyMappedRows(blockBuffer, bytes, memory, bytes, bytes, 1);
     else if (ReadBuf(handle, blockBuffer, 0, unsigned(bytes)) != bytes)
         return false;
     DrawZoomedRows(blockBuffer, rows, width, f, d);
     return true;
 }
 
-// The visible part of the picture at the zoom and scroll position of the view; false,
-// with lastError set, when a block cannot be read.
-static bool DrawPicture(const ImageRecord *record)
+// The blocks with rows in view, one after another down the view; false, with lastError
+// set, when a block cannot be read.
+static bool DrawBlocks(const ImageRecord *record, int f, DrawState &d)
 {
     int width = record->width, height = record->height;
-    int f = zoomFactor < 1 ? 0 : int(zoomFactor);
     int perBlock = RowsPerBlock(width, height);
-    DrawState d = {scrollY, 0};
     for (int k = 0; k < record->blockCount && d.screenRow < viewLastRow; k++) {
-        int rows = RowsInBlock(width, height, k);
+        int rows = std::max(0, std::min(perBlock, height - k * perBlock));   // RowsInBlock
         if (rows > 0 && d.skip > rows) {
             d.skip -= rows;                 // every row scrolled past: the block is not read
             continue;
@@ -306,6 +324,20 @@ static bool DrawPicture(const ImageRecord *record)
         }
     }
     return true;
+}
+
+// The visible part of the picture at the zoom and scroll position of the view; false,
+// with lastError set, when a block cannot be read.
+static bool DrawPicture(const ImageRecord *record)
+{
+    int f = zoomFactor < 1 ? 0 : int(zoomFactor);
+    DrawState d = {scrollY, 0, nullptr, 0};
+    if (f == 1)                             // the whole view at once, drawn as it is read
+        d.screen = lockscreen(viewLeft, viewTop, viewWidth, viewLastRow + 1, &d.pitch);
+    bool drawn = DrawBlocks(record, f, d);
+    if (d.screen)
+        unlockscreen();
+    return drawn;
 }
 
 int DrawView(ImageRecord *record, int dx, int dy)

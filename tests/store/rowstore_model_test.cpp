@@ -149,7 +149,7 @@ struct ModelRun {
         rows = 1 + rowsRandom() % rows;
         uint32_t offset = rowsRandom() % (ref.size - (rows - 1) * stride - count + 1);
         std::vector<uint8_t> bytes(size_t(count) * rows);
-        ASSERT_EQ(ReadBufRows(handle, bytes.data(), offset, count, stride, rows),
+        ASSERT_EQ(ReadBufRows(handle, bytes.data(), count, offset, count, stride, rows),
                   int(count * rows))
             << "handle " << handle << " offset " << offset << " count " << count << " stride "
             << stride << " rows " << rows;

@@ -2,9 +2,14 @@
 // request, and that no buffer reaches another's bytes.
 #include "store/store_fixture.h"
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <csignal>
 
 namespace {
 
@@ -368,26 +373,36 @@ TEST_F(StoreTest, RowsReadAreTheBytesOfTheWholeBuffer)
         ASSERT_EQ(BufferPlaceOf(handle), kind);
         ASSERT_TRUE(Fill(handle, BUF_CAPACITY, 7));
         std::vector<uint8_t> whole = Pattern(BUF_CAPACITY, 7);
-        for (const Request &r : requests) {
-            std::vector<uint8_t> bytes(size_t(r.count) * r.rows + 1, 0xEE), want;
-            for (unsigned row = 0; row < r.rows && r.served; row++)
-                want.insert(want.end(), whole.begin() + r.offset + row * r.stride,
-                            whole.begin() + r.offset + row * r.stride + r.count);
-            int got = ReadBufRows(handle, bytes.data(), r.offset, r.count, r.stride, r.rows);
-            EXPECT_EQ(got, r.served ? int(r.count * r.rows) : -1)
-                << "kind " << kind << " offset " << r.offset << " stride " << r.stride;
-            if (r.served) {
-                EXPECT_TRUE(std::equal(want.begin(), want.end(), bytes.begin()))
-                    << "kind " << kind << " offset " << r.offset << " stride " << r.stride;
-                EXPECT_EQ(bytes.back(), 0xEE) << "nothing written past the runs";
+        // Each request one run after another, and with a gap of 5 bytes between the
+        // runs, as into the rows of a screen, where the gaps stay as they were.
+        for (const Request &r : requests)
+            for (unsigned gap : {0u, 5u}) {
+                unsigned pitch = r.count + gap;
+                std::vector<uint8_t> bytes(size_t(pitch) * r.rows + 1, 0xEE), want;
+                for (unsigned row = 0; row < r.rows && r.served; row++) {
+                    want.insert(want.end(), whole.begin() + r.offset + row * r.stride,
+                                whole.begin() + r.offset + row * r.stride + r.count);
+                    want.insert(want.end(), gap, 0xEE);
+                }
+                int got = ReadBufRows(handle, bytes.data(), pitch, r.offset, r.count, r.stride,
+                                      r.rows);
+                EXPECT_EQ(got, r.served ? int(r.count * r.rows) : -1)
+                    << "kind " << kind << " offset " << r.offset << " stride " << r.stride
+                    << " pitch " << pitch;
+                if (r.served) {
+                    EXPECT_TRUE(std::equal(want.begin(), want.end(), bytes.begin()))
+                        << "kind " << kind << " offset " << r.offset << " stride " << r.stride
+                        << " pitch " << pitch;
+                    EXPECT_EQ(bytes.back(), 0xEE) << "nothing written past the runs";
+                }
             }
-        }
-        EXPECT_EQ(ReadBufRows(handle + 1, whole.data(), 0, 10, 10, 2), -1);
+        EXPECT_EQ(ReadBufRows(handle + 1, whole.data(), 10, 0, 10, 10, 2), -1);
+        EXPECT_EQ(ReadBufRows(handle, whole.data(), 9, 0, 10, 10, 2), -1) << "rows overlap";
         // A buffer of one expanded-memory page has room for one page only.
         if (kind == STORE_EMS) {
             int small = AllocBuf(10000, STORE_EMS);
-            EXPECT_EQ(ReadBufRows(small, whole.data(), 0, 100, 8000, 3), 300);
-            EXPECT_EQ(ReadBufRows(small, whole.data(), 0, 100, 8200, 3), -1);
+            EXPECT_EQ(ReadBufRows(small, whole.data(), 100, 0, 100, 8000, 3), 300);
+            EXPECT_EQ(ReadBufRows(small, whole.data(), 100, 0, 100, 8200, 3), -1);
         }
         CloseBuf();
     }
@@ -416,9 +431,92 @@ TEST_F(StoreTest, ShortReadOfTheFileIsLogged)
     std::vector<uint8_t> bytes(200);
     EXPECT_EQ(ReadBuf(a, bytes.data(), 0, 200), -1);
     EXPECT_EQ(LogText(), "ReadBuf: fail to read from file\n");
-    EXPECT_EQ(ReadBufRows(a, bytes.data(), 0, 20, 40, 3), 60);  // ends at the file's end
-    EXPECT_EQ(ReadBufRows(a, bytes.data(), 0, 20, 40, 4), -1);  // the fourth run is past it
+    EXPECT_EQ(ReadBufRows(a, bytes.data(), 20, 0, 20, 40, 3), 60);  // ends at the file's end
+    EXPECT_EQ(ReadBufRows(a, bytes.data(), 20, 0, 20, 40, 4), -1);  // the fourth run is past it
     EXPECT_EQ(LogText(), "ReadBuf: fail to read from file\nReadBuf: fail to read from file\n");
+}
+
+// Another program cuts the buffer file short while the store runs: the bytes it took
+// are reported as a short read would report them, and the store goes on with what is
+// written again.
+TEST_F(StoreTest, ABufferFileCutShortFromOutsideReadsAsAShortRead)
+{
+    ASSERT_EQ(InitBuf(STORE_FILE), 0);
+    int a = AllocBuf(BUF_CAPACITY, STORE_FILE), b = AllocBuf(BUF_CAPACITY, STORE_FILE);
+    ASSERT_TRUE(Fill(a, BUF_CAPACITY, 1));
+    ASSERT_TRUE(Fill(b, BUF_CAPACITY, 2));
+    std::vector<uint8_t> bytes(BUF_CAPACITY);
+    ASSERT_EQ(ReadBufRows(b, bytes.data(), 100, 0, 100, 3000, 10), 1000);
+    ASSERT_EQ(truncate(BufferFileName(), BufferFileRegion(b) + 4096), 0);
+    EXPECT_EQ(ReadBufRows(b, bytes.data(), 100, 0, 100, 3000, 10), -1);
+    EXPECT_EQ(ReadBuf(b, bytes.data(), 0, BUF_CAPACITY), -1);
+    EXPECT_EQ(ReadBufRows(b, bytes.data(), 40, 0, 40, 100, 10), 400) << "the part still there";
+    EXPECT_TRUE(Holds(a, BUF_CAPACITY, 1));
+    EXPECT_EQ(LogText(), "ReadBuf: fail to read from file\nReadBuf: fail to read from file\n");
+    ASSERT_TRUE(Fill(b, BUF_CAPACITY, 3));
+    EXPECT_TRUE(Holds(b, BUF_CAPACITY, 3));
+}
+
+// A buffer file that cannot grow (a limit on file sizes, as a full disk): the buffers
+// that fit keep their bytes and the first that does not is refused.
+TEST_F(StoreTest, ABufferFileThatCannotGrowRefusesTheWriteThatDoesNotFit)
+{
+    ASSERT_EQ(InitBuf(STORE_FILE), 0);
+    struct rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    void (*xfsz)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {3 * BUF_CAPACITY + 1000, before.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    int handles[4];
+    bool filled[4];
+    for (int i = 0; i < 4; i++) {
+        handles[i] = AllocBuf(BUF_CAPACITY, STORE_FILE);
+        filled[i] = Fill(handles[i], BUF_CAPACITY, unsigned(i + 1));
+    }
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, xfsz);
+    EXPECT_TRUE(filled[0] && filled[1] && filled[2]);
+    EXPECT_FALSE(filled[3]);
+    for (int i = 0; i < 3; i++)
+        EXPECT_TRUE(Holds(handles[i], BUF_CAPACITY, unsigned(i + 1))) << "buffer " << i;
+}
+
+// A full disk under the buffer file, on a small file system of the test's own (a tmpfs
+// in a mount namespace of a child process; skipped where the system gives none): the
+// write that finds no room is refused and the buffers before it keep their bytes.
+TEST_F(StoreTest, AFullDiskRefusesTheWriteThatFindsNoRoom)
+{
+    std::string small = dir + "/small";
+    ASSERT_EQ(mkdir(small.c_str(), 0700), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        bool own = unshare(CLONE_NEWNS) == 0 || unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
+        if (!own || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", small.c_str(), "tmpfs", 0, "size=112k") != 0)
+            _exit(77);
+        settings.bufferDirectory = small;
+        if (InitBuf(STORE_FILE) != 0)
+            _exit(2);
+        int code = 0;
+        for (int i = 0; i < 4; i++) {       // 28 pages of 4 KB: room for three buffers
+            int handle = AllocBuf(BUF_CAPACITY, STORE_FILE);
+            bool filled = Fill(handle, BUF_CAPACITY, unsigned(i + 1));
+            if (filled != (i < 3))
+                code = 10 + i;
+        }
+        for (int i = 0; i < 3 && !code; i++)
+            if (!Holds(i + 1, BUF_CAPACITY, unsigned(i + 1)))
+                code = 20 + i;
+        CloseBuf();
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no file system of the test's own here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(StoreTest, CloseBufReleasesEverything)

@@ -57,8 +57,8 @@ constexpr uint16_t EmmAx(EmmFunction function, uint8_t al = 0)
 }
 uint8_t *EmmPageFrame();                    // the frame's address (four pages)
 // This manager's own, for a reader: where the bytes of a logical page can be read now
-// without mapping it (its physical page when the frame shows it, else its storage;
-// zeros for a page never mapped). Good until the next manager call; EMM_OK or the code
+// without mapping it (its physical page when the frame shows it, else its storage,
+// where a handle's pages follow each other; zeros for a page never mapped). Good until the next manager call; EMM_OK or the code
 // a mapping would give.
 uint8_t EmmPeekPage(uint16_t handle, uint16_t page, const uint8_t **bytes);
 // For tests: pages in the pool, 0 = absent; a negative count reads LUMORAMA_EMS_PAGES

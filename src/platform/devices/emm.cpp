@@ -1,6 +1,7 @@
-// The expanded-memory manager. Logical pages live in 16 KB blocks of ordinary memory
-// allocated the first time a page is mapped, so a large pool costs nothing until it is
-// used. The page frame is real memory, four physical pages of 16 KB: mapping a logical
+// The expanded-memory manager. A handle's logical pages lie one after another in one
+// range of address space that the system gives memory only where it is written, so a
+// large pool costs nothing until it is used, and a run of pages can be read as one. A
+// page counts as committed the first time it is mapped. The page frame is real memory, four physical pages of 16 KB: mapping a logical
 // page into a physical page copies the page in, after writing back the page that was
 // there, and mapping the page a physical page already shows copies nothing. What a
 // caller writes through the frame cannot be seen, so every page mapped with function
@@ -9,6 +10,8 @@
 // writing stays marked written until it has gone back, whatever maps it again in
 // between.
 #include "platform/devices/devices.h"
+
+#include <sys/mman.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +24,8 @@ constexpr int FRAME_BYTES = EMM_PHYSICAL_PAGES * EMM_PAGE_BYTES;
 struct EmmHandle {
     bool used;
     uint16_t pageCount;
-    uint8_t **pages;                        // pageCount blocks, none until mapped
+    uint8_t *pages;                         // pageCount x 16 KB of address space
+    bool *committed;                        // per page: mapped at least once
 };
 
 struct EmmSlot {
@@ -59,6 +63,11 @@ static uint8_t *Window(int physical)
     return frameMemory + physical * EMM_PAGE_BYTES;
 }
 
+static uint8_t *Storage(const EmmHandle &h, uint16_t page)
+{
+    return h.pages + size_t(page) * EMM_PAGE_BYTES;
+}
+
 static void Configure()
 {
     if (emm.totalPages >= 0)
@@ -83,25 +92,24 @@ static void WriteBack(int physical)
 {
     EmmSlot &slot = emm.slots[physical];
     if (slot.handle && slot.written)
-        std::memcpy(emm.handles[slot.handle].pages[slot.page], Window(physical), EMM_PAGE_BYTES);
+        std::memcpy(Storage(emm.handles[slot.handle], slot.page), Window(physical),
+                    EMM_PAGE_BYTES);
     slot = EmmSlot{};
 }
 
 static uint8_t CopyPageIn(int physical, int handle, uint16_t page, bool forWriting)
 {
     EmmSlot &slot = emm.slots[physical];
-    uint8_t *&store = emm.handles[handle].pages[page];
-    if (!store) {
-        store = static_cast<uint8_t *>(std::calloc(1, EMM_PAGE_BYTES));
-        if (!store)
-            return EMM_SOFTWARE;
+    EmmHandle &h = emm.handles[handle];
+    if (!h.committed[page]) {
+        h.committed[page] = true;
         emm.committed++;
     }
     for (int i = 0; i < EMM_PHYSICAL_PAGES; i++)
         if (i != physical && emm.slots[i].handle == handle && emm.slots[i].page == page)
             WriteBack(i);
     WriteBack(physical);
-    std::memcpy(Window(physical), store, EMM_PAGE_BYTES);
+    std::memcpy(Window(physical), Storage(h, page), EMM_PAGE_BYTES);
     slot = EmmSlot{handle, page, forWriting};
     return EMM_OK;
 }
@@ -125,7 +133,6 @@ static bool ValidHandle(uint16_t handle)
 
 uint8_t EmmPeekPage(uint16_t handle, uint16_t page, const uint8_t **bytes)
 {
-    static const uint8_t zeros[EMM_PAGE_BYTES] = {};
     emm.calls++;
     *bytes = nullptr;
     if (!EmmInstalled())
@@ -140,8 +147,8 @@ uint8_t EmmPeekPage(uint16_t handle, uint16_t page, const uint8_t **bytes)
             *bytes = Window(i);             // newer than the storage while it shows
             return EMM_OK;
         }
-    // A page never mapped reads as zeros and is not given storage by being read.
-    *bytes = h.pages[page] ? h.pages[page] : zeros;
+    // A page never mapped reads as zeros, and the system gives reading it no memory.
+    *bytes = Storage(h, page);
     return EMM_OK;
 }
 
@@ -159,10 +166,17 @@ static uint8_t Allocate(EmmRegisters &regs)
         handle++;
     if (handle == EMM_HANDLES)
         return EMM_NO_HANDLES;
-    uint8_t **pages = static_cast<uint8_t **>(std::calloc(size_t(count), sizeof(uint8_t *)));
-    if (!pages)
+    size_t bytes = size_t(count) * EMM_PAGE_BYTES;
+    void *pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    bool *committed = static_cast<bool *>(std::calloc(size_t(count), sizeof(bool)));
+    if (pages == MAP_FAILED || !committed) {
+        if (pages != MAP_FAILED)
+            munmap(pages, bytes);
+        std::free(committed);
         return EMM_SOFTWARE;
-    emm.handles[handle] = EmmHandle{true, uint16_t(count), pages};
+    }
+    emm.handles[handle] = EmmHandle{true, uint16_t(count), static_cast<uint8_t *>(pages), committed};
     emm.freePages -= count;
     regs.dx = uint16_t(handle);
     return EMM_OK;
@@ -191,11 +205,9 @@ static void ReleaseHandle(int handle)
         if (emm.slots[i].handle == handle)
             emm.slots[i] = EmmSlot{};       // its data goes with the handle
     for (int i = 0; i < h.pageCount; i++)
-        if (h.pages[i]) {
-            std::free(h.pages[i]);
-            emm.committed--;
-        }
-    std::free(h.pages);
+        emm.committed -= h.committed[i];
+    munmap(h.pages, size_t(h.pageCount) * EMM_PAGE_BYTES);
+    std::free(h.committed);
     emm.freePages += h.pageCount;
     h = EmmHandle{};
 }

@@ -25,9 +25,10 @@ int PlatformRunShell();
 // a second after the signal (it makes no such call, or its interrupt path waits on a
 // file) is ended by the watchdog: the working files removed first, then
 // "Interrupted!" on the standard output unless the interrupt path had begun, status 0.
-// SEGV, FPE, ILL and ABRT may come from inside the allocator or stdio, so their path
-// removes the working files and an empty log of this run, then writes "SEGV\n" (and
-// so on) to the standard error, and ends with status 1. SIGPIPE is ignored: a closed
+// SEGV, BUS, FPE, ILL and ABRT may come from inside the allocator or stdio, so their
+// path removes the working files and an empty log of this run, then writes "SEGV\n"
+// (and so on) to the standard error, and ends with status 1 (a BUS inside
+// PlatformCopyMapped is that copy's failure instead). SIGPIPE is ignored: a closed
 // output stream makes writes fail instead of ending the run.
 void PlatformInstallSignals(void (*onInterrupt)());
 void PlatformCheckInterrupt();              // runs onInterrupt when one is pending
@@ -99,6 +100,26 @@ constexpr size_t TEXT_FILE_LIMIT = 1 << 20;
 bool PlatformReadText(const char *path, size_t limit, std::string &text, int *error);
 // The same within TEXT_FILE_LIMIT, with the reason as text.
 bool ReadTextFile(const std::string &path, std::string &text, std::string &error);
+
+// --- Copies ---
+// `rows` runs of count bytes, stride bytes apart, into destination pitch bytes apart
+// (neither side may overlap the other).
+void PlatformCopyRows(uint8_t *destination, size_t pitch, const uint8_t *source, size_t stride,
+                      size_t count, size_t rows);
+
+// --- Mapped files ---
+// A view of a file's first `length` bytes, which may reach past its end, shared with
+// the file (what is written to either shows in the other); writable when asked. nullptr
+// when the system cannot map it.
+uint8_t *PlatformMapFile(int fd, size_t length, bool writable);
+void PlatformUnmapFile(const uint8_t *bytes, size_t length);
+// Copies `rows` runs of count bytes, stride bytes apart, into destination, pitch bytes
+// apart, where either side lies in a mapping. False when a run reached a page that the
+// file does not have (it was cut short since, or a full disk has no room for a page
+// written), what a read or a write would report as short; the destination may then
+// hold part of the copy.
+bool PlatformCopyMapped(uint8_t *destination, size_t pitch, const uint8_t *source, size_t stride,
+                        size_t count, size_t rows);
 
 // --- The compose table of the window's keyboard ---
 // The sequences of dead keys and the compose key that give a character the viewer

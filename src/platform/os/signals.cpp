@@ -5,7 +5,9 @@
 // made. Removing checks that identity, so a file that replaced a working file under
 // its name (a save of another viewer, say) is never removed.
 #include <fcntl.h>
+#include <setjmp.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,17 +183,86 @@ static void WatchdogHandler(int)
     _exit(0);
 }
 
+static const char *FatalName(int number)
+{
+    switch (number) {
+    case SIGSEGV: return "SEGV\n";
+    case SIGBUS: return "BUS\n";
+    case SIGFPE: return "FPE\n";
+    case SIGILL: return "ILL\n";
+    default: return "ABRT\n";
+    }
+}
+
+static volatile sig_atomic_t fatalInstalled;
+
 static void FatalHandler(int number)
 {
     // A second fault from here on ends the program at once.
     struct sigaction initial = {};
     initial.sa_handler = SIG_DFL;
-    for (int fatal : {SIGSEGV, SIGFPE, SIGILL, SIGABRT})
+    for (int fatal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         sigaction(fatal, &initial, nullptr);
     RemoveAll(true);
-    WriteText(STDERR_FILENO, number == SIGSEGV ? "SEGV\n" : number == SIGFPE ? "FPE\n"
-                             : number == SIGILL ? "ILL\n" : "ABRT\n");
+    WriteText(STDERR_FILENO, FatalName(number));
     _exit(1);
+}
+
+// A copy out of or into a mapped file meets BUS where the file has no page for it
+// (another program cut it short, or a full disk has no room for a page written): the
+// copy jumps back to its start and fails. The handler runs with BUS unblocked
+// (SA_NODEFER), so the jump need not restore the signal mask. The mark is volatile: to
+// the compiler, a copy in between cannot read it.
+static thread_local sigjmp_buf *volatile mappedCopy;
+
+static void BusHandler(int number)
+{
+    if (mappedCopy)
+        siglongjmp(*mappedCopy, 1);
+    if (fatalInstalled)
+        FatalHandler(number);
+    signal(SIGBUS, SIG_DFL);                // the fault comes again and ends the program
+}
+
+static void InstallBusHandler()
+{
+    static bool installed;
+    if (installed)
+        return;
+    installed = true;
+    struct sigaction action = {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = BusHandler;
+    action.sa_flags = SA_NODEFER;
+    sigaction(SIGBUS, &action, nullptr);
+}
+
+uint8_t *PlatformMapFile(int fd, size_t length, bool writable)
+{
+    InstallBusHandler();
+    int access = writable ? PROT_READ | PROT_WRITE : PROT_READ;
+    void *bytes = length ? mmap(nullptr, length, access, MAP_SHARED, fd, 0) : MAP_FAILED;
+    return bytes == MAP_FAILED ? nullptr : static_cast<uint8_t *>(bytes);
+}
+
+void PlatformUnmapFile(const uint8_t *bytes, size_t length)
+{
+    if (bytes)
+        munmap(const_cast<uint8_t *>(bytes), length);
+}
+
+bool PlatformCopyMapped(uint8_t *destination, size_t pitch, const uint8_t *source, size_t stride,
+                        size_t count, size_t rows)
+{
+    sigjmp_buf here;
+    if (sigsetjmp(here, 0)) {
+        mappedCopy = nullptr;
+        return false;
+    }
+    mappedCopy = &here;
+    PlatformCopyRows(destination, pitch, source, stride, count, rows);
+    mappedCopy = nullptr;
+    return true;
 }
 
 void PlatformInstallSignals(void (*interrupt)())
@@ -209,6 +280,8 @@ void PlatformInstallSignals(void (*interrupt)())
     action.sa_flags = SA_RESETHAND | SA_NODEFER;
     for (int number : {SIGSEGV, SIGFPE, SIGILL, SIGABRT})
         sigaction(number, &action, nullptr);
+    InstallBusHandler();
+    fatalInstalled = 1;
     // A file that reaches the size limit makes its write fail, as a full disk does,
     // and so does a write to a pipe that nobody reads, rather than ending the program.
     signal(SIGXFSZ, SIG_IGN);
