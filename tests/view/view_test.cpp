@@ -345,6 +345,31 @@ TEST_F(DrawTest, EveryStoreShowsThePictureAtEveryScrollPosition)
     }
 }
 
+// A view that the viewport's clip cuts (a full-screen picture drawn in a caller's
+// clipped viewport) is drawn through putimage: from the viewport's corner, cut at the
+// clip, from every store alike.
+TEST_F(DrawTest, AViewTheClipCutsIsDrawnCutAtTheClip)
+{
+    settings.fullScreen = true;
+    OpenScreen(4);
+    auto pixel = [](int x, int y) { return (x * 3 + y * 7) % 250 + 6; };
+    for (int kind : {STORE_MEMORY, STORE_FILE}) {
+        record = StoreImage(1100, 900, pixel, kind);
+        cleardevice();
+        setviewport(100, 50, 600, 400, 1);
+        ASSERT_EQ(DrawView(record, 0, 0), 0);
+        setviewport(0, 0, 1023, 767, 0);
+        for (int y = 0; y < 768; y += 7)
+            for (int x = 0; x < 1024; x += 5) {
+                bool inside = x >= 100 && x <= 600 && y >= 50 && y <= 400;
+                ASSERT_EQ(ScreenAt(x, y), inside ? pixel(x - 100, y - 50) : 0)
+                    << "store " << kind << " at " << x << "," << y;
+            }
+        ReleaseImage(record);
+        record = nullptr;
+    }
+}
+
 TEST_F(DrawTest, NoRecordDrawsNothing)
 {
     EXPECT_EQ(DrawView(nullptr, 3, 3), 0);
