@@ -434,8 +434,8 @@ TEST(SignalDeathTest, TheFatalPathEndsWithoutTheExitHandlers)
 TEST_F(DriverTest, FaultsNameTheirSignalAndRemoveTheWorkingFiles)
 {
     struct Case { int number; const char *text; };
-    for (Case c : {Case{SIGSEGV, "^SEGV\n$"}, Case{SIGFPE, "^FPE\n$"}, Case{SIGILL, "^ILL\n$"},
-                   Case{SIGABRT, "^ABRT\n$"}}) {
+    for (Case c : {Case{SIGSEGV, "^SEGV\n$"}, Case{SIGBUS, "^BUS\n$"}, Case{SIGFPE, "^FPE\n$"},
+                   Case{SIGILL, "^ILL\n$"}, Case{SIGABRT, "^ABRT\n$"}}) {
         for (const char *name : {"/buffer1.tmp", "/vert.tmp", "/kept.tmp"})
             WriteFile(dir + name, "x");
         EXPECT_EXIT(

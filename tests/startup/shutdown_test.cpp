@@ -118,8 +118,8 @@ TEST_F(LogTest, FatalSignalReportsItsNameAndEndsWithOne)
     struct Case {
         int number;
         const char *report;
-    } cases[] = {{SIGSEGV, "^SEGV\n$"}, {SIGFPE, "^FPE\n$"}, {SIGILL, "^ILL\n$"},
-                 {SIGABRT, "^ABRT\n$"}};
+    } cases[] = {{SIGSEGV, "^SEGV\n$"}, {SIGBUS, "^BUS\n$"}, {SIGFPE, "^FPE\n$"},
+                 {SIGILL, "^ILL\n$"}, {SIGABRT, "^ABRT\n$"}};
     for (const Case &c : cases) {
         EXPECT_EXIT(
             {
