@@ -98,10 +98,24 @@ void DrawPixelRow(int x, int y, const uint8_t *pixels, int width)
     putimage(x, y, rowPicture, COPY_PUT);
 }
 
+// One row of the strip: stripe pixels of each colour from the palette base on.
+static void StripRow(uint8_t *out, int columns, int stripe, int base)
+{
+    int colour = base, left = stripe;
+    for (int x = 0; x < columns; x++) {
+        out[x] = uint8_t(colour);
+        if (--left == 0) {
+            colour++;
+            left = stripe;
+        }
+    }
+}
+
 // Stripe-width vertical lines one pixel wide in each colour from the palette base on,
-// from x = 3 until the view width. They are drawn as one picture of the same pixels
-// where it fits the picture buffer, since a line costs a division for every pixel;
-// frames are drawn in copy mode, like the picture.
+// from x = 3 until the view width. They are written straight into the screen, or where
+// the clip cuts them, drawn as one picture of the same pixels where it fits the picture
+// buffer, since a line costs a division for every pixel; frames are drawn in copy mode,
+// like the picture.
 static void DrawColourStrip(int w, const ImageRecord *record)
 {
     int colours = std::max<int>(record->colours, 1);
@@ -111,6 +125,15 @@ static void DrawColourStrip(int w, const ImageRecord *record)
     int rows = std::abs(bottom - top) + 1;
     if (columns <= 0)
         return;
+    int pitch = 0;
+    uint8_t *out = lockscreen(3, std::min(top, bottom), columns, rows, &pitch);
+    if (out) {
+        StripRow(out, columns, stripe, record->paletteBase);
+        for (int y = 1; y < rows; y++)
+            std::memcpy(out + size_t(y) * size_t(pitch), out, size_t(columns));
+        unlockscreen();
+        return;
+    }
     if (columns * rows > BLOCK_CAPACITY) {
         for (int x = 0; x < columns; x++) {
             setcolor(record->paletteBase + x / stripe);
@@ -118,9 +141,8 @@ static void DrawColourStrip(int w, const ImageRecord *record)
         }
         return;
     }
-    uint8_t *out = pictureBuffer + 4;
-    for (int x = 0, colour = record->paletteBase; x < columns; x += stripe, colour++)
-        std::memset(out + x, colour, size_t(std::min(stripe, columns - x)));
+    out = pictureBuffer + 4;
+    StripRow(out, columns, stripe, record->paletteBase);
     for (int y = 1; y < rows; y++)
         std::memcpy(out + y * columns, out, size_t(columns));
     SetPictureHeader(pictureBuffer, columns, rows);

@@ -158,30 +158,39 @@ TEST_F(ScreenTest, ColourStripFillsTheTitleBarColumnByColumn)
         {0, 100, 4, 252}, {2, 640, 256, 0}, {2, 40, 200, 56}, {4, 3000, 16, 240},
         {4, 300, 1, 255}, {4, 1, 2, 254},
     };
-    for (const Case &c : cases) {
-        OpenScreen(c.mode);
-        cleardevice();
-        brightestColour = 7;
-        ImageRecord record{};
-        record.colours = uint16_t(c.colours);
-        record.paletteBase = uint8_t(c.base);
-        DrawViewFrame(c.w, 50, "s.gif", &record);
-        int stripe = int(double(viewWidth - 2) / c.colours + 1);
-        int columns = std::min<int>(viewWidth, c.colours * stripe);
-        int drawn = 0;
-        for (int x = 3; x < 3 + viewWidth; x++) {
-            int colour = x - 3 < columns ? c.base + (x - 3) / stripe : 0;
-            EXPECT_EQ(ScreenAt(x, 2), 7) << "mode " << c.mode << " x " << x;
-            EXPECT_EQ(ScreenAt(x, 2 + TitleHeight()), 7) << "mode " << c.mode << " x " << x;
-            for (int y = 3; y <= 1 + TitleHeight(); y++) {
-                int at = ScreenAt(x, y);
-                drawn += at == colour && colour != 7;
-                ASSERT_TRUE(at == colour || at == 7)
-                    << "mode " << c.mode << " w " << c.w << " at " << x << "," << y << ": " << at;
+    // Written into the screen, and where a caller's clip cuts it (at column 150), drawn
+    // as a picture that the clip cuts.
+    for (const Case &c : cases)
+        for (int clip : {0, 150}) {
+            OpenScreen(c.mode);
+            cleardevice();
+            brightestColour = 7;
+            ImageRecord record{};
+            record.colours = uint16_t(c.colours);
+            record.paletteBase = uint8_t(c.base);
+            if (clip)
+                setviewport(0, 0, clip, getmaxy(), 1);
+            DrawViewFrame(c.w, 50, "s.gif", &record);
+            int stripe = int(double(viewWidth - 2) / c.colours + 1);
+            int columns = std::min<int>(viewWidth, c.colours * stripe);
+            int drawn = 0;
+            for (int x = 3; x < 3 + viewWidth; x++) {
+                bool cut = clip && x > clip;
+                int colour = x - 3 < columns && !cut ? c.base + (x - 3) / stripe : 0;
+                if (!cut) {
+                    EXPECT_EQ(ScreenAt(x, 2), 7) << "mode " << c.mode << " x " << x;
+                    EXPECT_EQ(ScreenAt(x, 2 + TitleHeight()), 7) << "mode " << c.mode << " x " << x;
+                }
+                for (int y = 3; y <= 1 + TitleHeight(); y++) {
+                    int at = ScreenAt(x, y);
+                    drawn += at == colour && colour != 7;
+                    ASSERT_TRUE(at == colour || at == 7) << "mode " << c.mode << " w " << c.w
+                                                         << " clip " << clip << " at " << x
+                                                         << "," << y << ": " << at;
+                }
             }
+            EXPECT_EQ(drawn > 0, columns > 0) << "mode " << c.mode << " w " << c.w;
         }
-        EXPECT_EQ(drawn > 0, columns > 0) << "mode " << c.mode << " w " << c.w;
-    }
 }
 
 TEST_F(ScreenTest, FullScreenHasNoFrame)
