@@ -169,6 +169,20 @@ const uint8_t *EmsPeekPage(uint16_t page)
     return bytes;
 }
 
+const uint8_t *EmsPeekRun(uint16_t page, uint16_t count)
+{
+    if (!Present())
+        return nullptr;
+    if (!ems.allocated) {
+        emsStatus = EMS_NOT_ALLOCATED;
+        return nullptr;
+    }
+    const uint8_t *bytes = nullptr;
+    int code = EmmPeekPages(ems.handle, page, count, &bytes);
+    emsStatus = code ? EmsStatusForCode(code) : EMS_OK;
+    return bytes;
+}
+
 int EmsFree()
 {
     if (!Present())

@@ -291,6 +291,15 @@ struct RunBytes {
 
 static bool PeekRun(const BufferEntry &e, RunBytes &run)
 {
+    if (e.runPages > 1) {                   // both pages in one look-up, where it can be
+        if (const uint8_t *both = EmsPeekRun(e.firstPage, 2)) {
+            run.pages[0] = both;
+            run.pages[1] = both + EMM_PAGE_BYTES;
+            return true;
+        }
+        if (emsStatus != 0)                 // else the frame shows one: page by page
+            return false;
+    }
     run.pages[0] = EmsPeekPage(e.firstPage);
     run.pages[1] = nullptr;
     if (!run.pages[0])

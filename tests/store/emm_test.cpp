@@ -293,6 +293,42 @@ TEST_F(EmmTest, PeekedPagesShowTheLatestBytes)
     }
 }
 
+// A run of pages looked up at once is the pages' own bytes one after another, and none
+// (with no error) while the frame shows one of them.
+TEST_F(EmmTest, PeekedRunsAreThePagesInARowUnlessTheFrameShowsOne)
+{
+    uint16_t handle = Allocate(4);
+    uint8_t *frame = EmmPageFrame();
+    Map(0, 1, handle);
+    Map(1, 2, handle);
+    frame[10] = 11;                         // page 1
+    frame[EMM_PAGE_BYTES + 10] = 22;        // page 2
+    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(1);
+    EXPECT_EQ(EmmPeekPages(handle, 0, 2, &bytes), 0);
+    EXPECT_EQ(bytes, nullptr) << "page 1 shows";
+    EXPECT_EQ(EmmPeekPages(handle, 2, 2, &bytes), 0);
+    EXPECT_EQ(bytes, nullptr) << "page 2 shows";
+    Map(0, 3, handle);                      // pages 1 and 2 go back
+    Map(1, 0xFFFF, handle);
+    ASSERT_EQ(EmmPeekPages(handle, 1, 2, &bytes), 0);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(bytes[10], 11);
+    EXPECT_EQ(bytes[EMM_PAGE_BYTES + 10], 22);
+    ASSERT_EQ(EmmPeekPages(handle, 0, 1, &bytes), 0);
+    EXPECT_EQ(bytes[0], 0) << "never mapped";
+
+    struct Case {
+        uint16_t handle, page, count;
+        int code;
+    } refused[] = {{handle, 3, 2, 0x8A}, {handle, 0, 0, 0x8A}, {handle, 0xFFFF, 2, 0x8A},
+                   {uint16_t(handle + 1), 0, 1, 0x83}, {0, 0, 1, 0x83}};
+    for (const Case &c : refused) {
+        EXPECT_EQ(EmmPeekPages(c.handle, c.page, c.count, &bytes), c.code)
+            << c.handle << " " << c.page << " " << c.count;
+        EXPECT_EQ(bytes, nullptr);
+    }
+}
+
 TEST(EmmEnvironment, PagesComeFromTheEnvironmentOnFirstUse)
 {
     struct Case {

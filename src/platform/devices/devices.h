@@ -61,6 +61,10 @@ uint8_t *EmmPageFrame();                    // the frame's address (four pages)
 // where a handle's pages follow each other; zeros for a page never mapped). Good until the next manager call; EMM_OK or the code
 // a mapping would give.
 uint8_t EmmPeekPage(uint16_t handle, uint16_t page, const uint8_t **bytes);
+// The same for `count` pages from `page` on, read as one piece from their storage, where
+// they follow each other: *bytes null (and EMM_OK) when the frame shows one of them, for
+// a reader that then looks each page up.
+uint8_t EmmPeekPages(uint16_t handle, uint16_t page, uint16_t count, const uint8_t **bytes);
 // For tests: pages in the pool, 0 = absent; a negative count reads LUMORAMA_EMS_PAGES
 // again on the next use. Releases every allocation and empties the frame.
 void ResetEmm(int pages);

@@ -152,6 +152,24 @@ uint8_t EmmPeekPage(uint16_t handle, uint16_t page, const uint8_t **bytes)
     return EMM_OK;
 }
 
+uint8_t EmmPeekPages(uint16_t handle, uint16_t page, uint16_t count, const uint8_t **bytes)
+{
+    emm.calls++;
+    *bytes = nullptr;
+    if (!EmmInstalled())
+        return EMM_SOFTWARE;
+    if (!ValidHandle(handle))
+        return EMM_BAD_HANDLE;
+    EmmHandle &h = emm.handles[handle];
+    if (count == 0 || uint32_t(page) + count > h.pageCount)
+        return EMM_LOGICAL_RANGE;
+    for (const EmmSlot &slot : emm.slots)
+        if (slot.handle == handle && slot.page >= page && slot.page - page < count)
+            return EMM_OK;                  // newer bytes in the frame: page by page
+    *bytes = Storage(h, page);
+    return EMM_OK;
+}
+
 static uint8_t Allocate(EmmRegisters &regs)
 {
     int count = regs.bx;
