@@ -1,14 +1,14 @@
 // The expanded-memory manager. A handle's logical pages lie one after another in one
 // range of address space that the system gives memory only where it is written, so a
 // large pool costs nothing until it is used, and a run of pages can be read as one. A
-// page counts as committed the first time it is mapped. The page frame is real memory, four physical pages of 16 KB: mapping a logical
-// page into a physical page copies the page in, after writing back the page that was
-// there, and mapping the page a physical page already shows copies nothing. What a
-// caller writes through the frame cannot be seen, so every page mapped with function
-// 44h counts as written and goes back when it is mapped out; a page mapped with this
-// manager's own function 5Fh (for reading) is not copied back, and a page mapped for
-// writing stays marked written until it has gone back, whatever maps it again in
-// between.
+// page counts as committed the first time it is mapped. The page frame is real memory,
+// four physical pages of 16 KB: mapping a logical page into a physical page copies the
+// page in, after writing back the page that was there, and mapping the page a physical
+// page already shows copies nothing. What a caller writes through the frame cannot be
+// seen, so every page mapped with function 44h counts as written and goes back when it
+// is mapped out; a page mapped with this manager's own function 5Fh (for reading) is not
+// copied back, and a page mapped for writing stays marked written until it has gone
+// back, whatever maps it again in between.
 #include "platform/devices/devices.h"
 
 #include <sys/mman.h>
@@ -194,7 +194,8 @@ static uint8_t Allocate(EmmRegisters &regs)
         std::free(committed);
         return EMM_SOFTWARE;
     }
-    emm.handles[handle] = EmmHandle{true, uint16_t(count), static_cast<uint8_t *>(pages), committed};
+    emm.handles[handle] =
+        EmmHandle{true, uint16_t(count), static_cast<uint8_t *>(pages), committed};
     emm.freePages -= count;
     regs.dx = uint16_t(handle);
     return EMM_OK;

@@ -210,11 +210,10 @@ void ThinLine(const Box &clip, Coord x1, Coord y1, Coord x2, Coord y2, uint8_t c
         return;
     }
     // minor = (2 i m + n) / 2n, rounded down: divided once at the first step, then the
-    // remainder grows by 2m a step and passes 2n at most once (m <= n).
-    __int128 twoN = 2 * __int128(std::max<Coord>(n, 1));
-    __int128 start128 = __int128(2) * first * m + n;
-    Coord minor = n == 0 ? 0 : Coord(start128 / twoN);
-    Coord rest = n == 0 ? 0 : Coord(start128 % twoN), twoM = 2 * m, limit = Coord(twoN);
+    // remainder grows by 2m a step and passes 2n at most once (0 < m <= n).
+    __int128 twoN = 2 * __int128(n), atFirst = __int128(2) * first * m + n;
+    Coord minor = Coord(atFirst / twoN), rest = Coord(atFirst % twoN);
+    Coord twoM = 2 * m, limit = Coord(twoN);
     for (Coord i = first; i <= last; ++i) {
         Coord x = xMajor ? x1 + sx * i : x1 + sx * minor;
         Coord y = xMajor ? y1 + sy * minor : y1 + sy * i;
