@@ -83,6 +83,17 @@ static bool Present()
     return false;
 }
 
+// The manager is there and this layer holds pages of it; else the status says which not.
+static bool Allocated()
+{
+    if (!Present())
+        return false;
+    if (ems.allocated)
+        return true;
+    emsStatus = EMS_NOT_ALLOCATED;
+    return false;
+}
+
 int EmsFreePages()
 {
     if (!Present())
@@ -127,10 +138,8 @@ uint8_t *EmsAlloc(int pages)
 
 static int MapPages(EmmFunction function, const uint16_t (&pages)[4])
 {
-    if (!Present())
+    if (!Allocated())
         return emsStatus;
-    if (!ems.allocated)
-        return emsStatus = EMS_NOT_ALLOCATED;
     for (uint16_t physical = 0; physical < 4; physical++) {
         if (pages[physical] == EMS_NO_PAGE)
             continue;
@@ -151,44 +160,35 @@ int EmsMapPagesToRead(uint16_t p0, uint16_t p1, uint16_t p2, uint16_t p3)
     return MapPages(EMM_MAP_PAGE_TO_READ, {p0, p1, p2, p3});
 }
 
-const uint8_t *EmsPeekPage(uint16_t page)
+// A look-up's bytes, with the status for the manager's code.
+static const uint8_t *Looked(int code, const uint8_t *bytes)
 {
-    if (!Present())
-        return nullptr;
-    if (!ems.allocated) {
-        emsStatus = EMS_NOT_ALLOCATED;
-        return nullptr;
-    }
-    const uint8_t *bytes = nullptr;
-    int code = EmmPeekPage(ems.handle, page, &bytes);
-    if (code) {
-        emsStatus = EmsStatusForCode(code);
-        return nullptr;
-    }
-    emsStatus = EMS_OK;
-    return bytes;
-}
-
-const uint8_t *EmsPeekRun(uint16_t page, uint16_t count)
-{
-    if (!Present())
-        return nullptr;
-    if (!ems.allocated) {
-        emsStatus = EMS_NOT_ALLOCATED;
-        return nullptr;
-    }
-    const uint8_t *bytes = nullptr;
-    int code = EmmPeekPages(ems.handle, page, count, &bytes);
     emsStatus = code ? EmsStatusForCode(code) : EMS_OK;
     return bytes;
 }
 
+const uint8_t *EmsPeekPage(uint16_t page)
+{
+    const uint8_t *bytes = nullptr;
+    if (!Allocated())
+        return nullptr;
+    int code = EmmPeekPage(ems.handle, page, &bytes);
+    return Looked(code, bytes);
+}
+
+const uint8_t *EmsPeekRun(uint16_t page, uint16_t count)
+{
+    const uint8_t *bytes = nullptr;
+    if (!Allocated())
+        return nullptr;
+    int code = EmmPeekPages(ems.handle, page, count, &bytes);
+    return Looked(code, bytes);
+}
+
 int EmsFree()
 {
-    if (!Present())
+    if (!Allocated())
         return emsStatus;
-    if (!ems.allocated)
-        return emsStatus = EMS_NOT_ALLOCATED;
     EmmRegisters regs{EmmAx(EMM_DEALLOCATE_PAGES), 0, ems.handle};
     if (!Call(regs))
         return emsStatus;

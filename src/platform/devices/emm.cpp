@@ -131,43 +131,42 @@ static bool ValidHandle(uint16_t handle)
     return handle > 0 && handle < EMM_HANDLES && emm.handles[handle].used;
 }
 
-uint8_t EmmPeekPage(uint16_t handle, uint16_t page, const uint8_t **bytes)
+// The checks of a look-up of `count` pages from `page` on, and in *shown the physical
+// page that shows one of them, or -1.
+static uint8_t LookUp(uint16_t handle, uint16_t page, uint16_t count, int *shown)
 {
     emm.calls++;
-    *bytes = nullptr;
+    *shown = -1;
     if (!EmmInstalled())
         return EMM_SOFTWARE;
     if (!ValidHandle(handle))
         return EMM_BAD_HANDLE;
-    EmmHandle &h = emm.handles[handle];
-    if (page >= h.pageCount)
+    if (count == 0 || uint32_t(page) + count > emm.handles[handle].pageCount)
         return EMM_LOGICAL_RANGE;
     for (int i = 0; i < EMM_PHYSICAL_PAGES; i++)
-        if (emm.slots[i].handle == handle && emm.slots[i].page == page) {
-            *bytes = Window(i);             // newer than the storage while it shows
-            return EMM_OK;
-        }
-    // A page never mapped reads as zeros, and the system gives reading it no memory.
-    *bytes = Storage(h, page);
+        if (emm.slots[i].handle == handle && emm.slots[i].page >= page &&
+            emm.slots[i].page - page < count)
+            *shown = i;
     return EMM_OK;
+}
+
+uint8_t EmmPeekPage(uint16_t handle, uint16_t page, const uint8_t **bytes)
+{
+    int shown;
+    uint8_t code = LookUp(handle, page, 1, &shown);
+    // Newer than the storage while it shows. A page never mapped reads as zeros, and
+    // the system gives reading it no memory.
+    *bytes = code ? nullptr : shown >= 0 ? Window(shown) : Storage(emm.handles[handle], page);
+    return code;
 }
 
 uint8_t EmmPeekPages(uint16_t handle, uint16_t page, uint16_t count, const uint8_t **bytes)
 {
-    emm.calls++;
-    *bytes = nullptr;
-    if (!EmmInstalled())
-        return EMM_SOFTWARE;
-    if (!ValidHandle(handle))
-        return EMM_BAD_HANDLE;
-    EmmHandle &h = emm.handles[handle];
-    if (count == 0 || uint32_t(page) + count > h.pageCount)
-        return EMM_LOGICAL_RANGE;
-    for (const EmmSlot &slot : emm.slots)
-        if (slot.handle == handle && slot.page >= page && slot.page - page < count)
-            return EMM_OK;                  // newer bytes in the frame: page by page
-    *bytes = Storage(h, page);
-    return EMM_OK;
+    int shown;
+    uint8_t code = LookUp(handle, page, count, &shown);
+    // Newer bytes in the frame: the reader goes page by page.
+    *bytes = code || shown >= 0 ? nullptr : Storage(emm.handles[handle], page);
+    return code;
 }
 
 static uint8_t Allocate(EmmRegisters &regs)
