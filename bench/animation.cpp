@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "pairs.h"
+#include "workdir.h"
 #include "pictures.h"
 #include "view/animation.h"
 
@@ -78,10 +79,9 @@ bool Setup()
     if (done)
         return ok;
     done = true;
-    char pattern[] = "/tmp/lumorama-bench-XXXXXX";
-    if (!mkdtemp(pattern))
+    workDir = MakeBenchDir();
+    if (workDir.empty())
         return false;
-    workDir = pattern;
     ok = WriteAnimationFile(AnimationFile(500, 100), 500, 100) &&
          WriteAnimationFile(AnimationFile(1000, 20), 1000, 20);
     return ok;
@@ -117,8 +117,7 @@ bool DecodeWithGiflib(const std::string &file)
 
 int Pairs()
 {
-    const char *text = std::getenv("LUMORAMA_BENCH_PAIRS");
-    return text && *text ? std::max(1, std::atoi(text)) : 15;
+    return PairsOr(15);
 }
 
 void Compose(benchmark::State &state)
@@ -236,10 +235,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!workDir.empty()) {
-        std::string command = "rm -rf '" + workDir + "'";
-        if (std::system(command.c_str()) != 0)
-            std::fprintf(stderr, "could not remove %s\n", workDir.c_str());
-    }
+    RemoveBenchDir(workDir);
     return 0;
 }

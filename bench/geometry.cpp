@@ -13,6 +13,7 @@
 
 #include "commands/flips.h"
 #include "photo.h"
+#include "workdir.h"
 #include "commands/resize.h"
 #include "commands/save.h"
 #include "platform/devices/devices.h"
@@ -38,10 +39,9 @@ bool Setup()
     if (done)
         return ok;
     done = true;
-    char pattern[] = "/tmp/lumorama-bench-XXXXXX";
-    if (!mkdtemp(pattern))
+    workDir = MakeBenchDir();
+    if (workDir.empty())
         return false;
-    workDir = pattern;
     const char *kept = std::getenv("LUMORAMA_BENCH_GIF");
     benchFile = kept && *kept ? kept : workDir + "/picture.gif";
     outFile = workDir + "/out.gif";

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "pairs.h"
+#include "workdir.h"
 #include "photo.h"
 #include "pictures.h"
 #include "platform/devices/devices.h"
@@ -57,10 +58,9 @@ bool Setup()
     if (done)
         return ok;
     done = true;
-    char pattern[] = "/tmp/lumorama-bench-XXXXXX";
-    if (!mkdtemp(pattern))
+    workDir = MakeBenchDir();
+    if (workDir.empty())
         return false;
-    workDir = pattern;
     ok = true;
     for (int side : {3000, 500})
         for (int picture : {PICTURE_PLASMA, PICTURE_NOISE})
@@ -87,10 +87,7 @@ bool UseStore(int kind)
 
 int Pairs(int side)
 {
-    const char *text = std::getenv("LUMORAMA_BENCH_PAIRS");
-    if (text && *text)
-        return std::max(1, std::atoi(text));
-    return side >= 3000 ? 31 : 301;
+    return PairsOr(side >= 3000 ? 31 : 301);
 }
 
 bool SlurpWithGiflib(const std::string &file)
@@ -269,10 +266,6 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     CloseBuf();
-    if (!workDir.empty()) {
-        std::string command = "rm -rf '" + workDir + "'";
-        if (std::system(command.c_str()) != 0)
-            std::fprintf(stderr, "could not remove %s\n", workDir.c_str());
-    }
+    RemoveBenchDir(workDir);
     return 0;
 }

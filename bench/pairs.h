@@ -43,6 +43,13 @@ inline int PinToOneCore()
     return cpu;
 }
 
+// The number of pairs: LUMORAMA_BENCH_PAIRS, or else the benchmark's own.
+inline int PairsOr(int fallback)
+{
+    const char *text = std::getenv("LUMORAMA_BENCH_PAIRS");
+    return text && *text ? std::max(1, std::atoi(text)) : fallback;
+}
+
 struct PairMedians {
     double a, b;                            // seconds of processor time
     double wallA, wallB;                    // seconds on the clock

@@ -10,6 +10,7 @@
 
 #include "platform/display/driver.h"
 #include "platform/platform.h"
+#include "workdir.h"
 
 static void BM_HeadlessKeyPoll(benchmark::State &state)
 {
@@ -30,37 +31,34 @@ static void BM_Snapshot1024x768(benchmark::State &state)
         pixels[i] = uint8_t((i % 1024) / 4 ^ (i / 1024) / 3);
     for (size_t i = 0; i < palette.size(); i++)
         palette[i] = uint8_t(i % 64);
-    char dir[] = "/tmp/lumorama-bench-XXXXXX";
-    if (!mkdtemp(dir))
+    std::string dir = MakeBenchDir();
+    if (dir.empty())
         return;
-    std::string path = std::string(dir) + "/snap.gif";
+    std::string path = dir + "/snap.gif";
     for (auto _ : state)
         benchmark::DoNotOptimize(WriteScreenGif(path, pixels.data(), palette.data(), 1024, 768));
-    unlink(path.c_str());
-    rmdir(dir);
+    RemoveBenchDir(dir);
 }
 BENCHMARK(BM_Snapshot1024x768)->Unit(benchmark::kMillisecond);
 
 static void BM_FindFiles(benchmark::State &state)
 {
-    char dir[] = "/tmp/lumorama-bench-XXXXXX";
-    if (!mkdtemp(dir))
+    std::string dir = MakeBenchDir();
+    if (dir.empty())
         return;
     for (int i = 0; i < 1000; i++) {
-        std::string name = std::string(dir) + "/picture" + std::to_string(i) +
+        std::string name = dir + "/picture" + std::to_string(i) +
                            (i % 2 ? ".gif" : ".txt");
         if (FILE *f = std::fopen(name.c_str(), "w"))
             std::fclose(f);
     }
-    std::string pattern = std::string(dir) + "/*.GIF";
+    std::string pattern = dir + "/*.GIF";
     for (auto _ : state) {
         std::vector<std::string> names;
         PlatformFindFiles(pattern.c_str(), names);
         benchmark::DoNotOptimize(names.data());
     }
-    std::string command = std::string("rm -rf ") + dir;
-    if (std::system(command.c_str()) != 0)
-        std::perror("rm");
+    RemoveBenchDir(dir);
 }
 BENCHMARK(BM_FindFiles)->Unit(benchmark::kMicrosecond);
 

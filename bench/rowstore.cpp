@@ -19,6 +19,7 @@
 #include "startup/settings.h"
 #include "store/emsaccess.h"
 #include "store/rowstore.h"
+#include "workdir.h"
 
 constexpr int BLOCKS = 25;
 
@@ -91,9 +92,8 @@ static void ExpandedMemory(benchmark::State &state)
 
 static void BufferFile(benchmark::State &state)
 {
-    char pattern[] = "/tmp/lumorama-bench-XXXXXX";
-    const char *dir = mkdtemp(pattern);
-    if (!dir) {
+    std::string dir = MakeBenchDir();
+    if (dir.empty()) {
         state.SkipWithError("no temporary directory");
         return;
     }
@@ -102,7 +102,7 @@ static void BufferFile(benchmark::State &state)
     InitBuf(STORE_FILE);
     ThroughStore(state, STORE_FILE);
     CloseBuf();
-    rmdir(dir);
+    RemoveBenchDir(dir);
 }
 
 // One block written and read again and again: the mapping stays, nothing is copied
@@ -134,12 +134,11 @@ static void ExpandedMemorySameBlock(benchmark::State &state)
 static void ReadBlocks(benchmark::State &state)
 {
     int kind = int(state.range(0)), blocks = int(state.range(1));
-    char pattern[] = "/tmp/lumorama-bench-XXXXXX";
-    const char *dir = mkdtemp(pattern);
+    std::string dir = MakeBenchDir();
     CloseBuf();
     ResetEmsAccess();
     ResetEmm(4096);
-    settings.bufferDirectory = dir ? dir : ".";
+    settings.bufferDirectory = dir.empty() ? "." : dir;
     InitBuf(kind);
     std::vector<uint8_t> source = Picture(blocks), block(BUF_CAPACITY), copy(BUF_CAPACITY);
     std::vector<int> handles(static_cast<size_t>(blocks));
@@ -171,8 +170,7 @@ static void ReadBlocks(benchmark::State &state)
     if (std::memcmp(block.data(), &source[size_t(blocks - 1) * BUF_CAPACITY], BUF_CAPACITY) != 0)
         state.SkipWithError("the last block came back changed");
     CloseBuf();
-    if (dir)
-        rmdir(dir);
+    RemoveBenchDir(dir);
 }
 
 BENCHMARK(PlainCopy);

@@ -97,6 +97,11 @@ struct Coalesced {
     std::vector<std::vector<uint8_t>> frames;   // width x height x 3 each
 };
 
+// The tests that hold frames against ImageMagick's are skipped where it is missing.
+#define SKIP_WITHOUT_CONVERT()                                                                     \
+    if (!OnPath("convert"))                                                                        \
+    GTEST_SKIP() << "ImageMagick's convert is not installed"
+
 bool Coalesce(const std::string &path, int width, int height, const uint8_t background[3],
               Coalesced &out)
 {
@@ -145,6 +150,15 @@ protected:
         ASSERT_TRUE(WriteAnimatedGif(dir + "/" + name, gif)) << name;
     }
 
+    // The file written, and ImageMagick's coalesced frames of it at its canvas size over
+    // its background colour; false when convert gave none.
+    bool WriteCoalesced(const std::string &name, const AnimatedGif &gif, Coalesced &magick)
+    {
+        Write(name, gif);
+        return Coalesce(dir + "/" + name, gif.screenWidth, gif.screenHeight,
+                        &gif.global[size_t(gif.background) * 3], magick);
+    }
+
     // The `frame I` lines: frame numbers and their times.
     static std::vector<std::pair<int, long>> Frames(const RunResult &r, int from = 0)
     {
@@ -167,13 +181,10 @@ protected:
 
 TEST_F(AnimationRun, EveryFrameReachedByCtrlNIsImageMagicksCoalescedFrame)
 {
-    if (!OnPath("convert"))
-        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    SKIP_WITHOUT_CONVERT();
     AnimatedGif gif = Showcase();
-    Write("show.gif", gif);
     Coalesced magick;
-    const uint8_t *background = &gif.global[gif.background * 3];
-    ASSERT_TRUE(Coalesce(dir + "/show.gif", 40, 30, background, magick));
+    ASSERT_TRUE(WriteCoalesced("show.gif", gif, magick));
     ASSERT_EQ(magick.frames.size(), gif.frames.size());
     int n = int(gif.frames.size());
     // Without the setting the keys ask for the frames: Ctrl+N from frame 1 to the last
@@ -233,12 +244,10 @@ std::vector<uint8_t> FileColours(const Picture &picture)
 // the file's exact colours) while the playback is at a later frame.
 TEST_F(AnimationRun, TheStoredImageIsTheComposedFirstFrame)
 {
-    if (!OnPath("convert"))
-        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    SKIP_WITHOUT_CONVERT();
     AnimatedGif gif = OffsetStart();
-    Write("off.gif", gif);
     Coalesced magick;
-    ASSERT_TRUE(Coalesce(dir + "/off.gif", 30, 20, &gif.global[gif.background * 3], magick));
+    ASSERT_TRUE(WriteCoalesced("off.gif", gif, magick));
     ASSERT_EQ(magick.frames.size(), 3u);
     const std::string save = "key CTRL+S\nwait 500\ntype o.gif\nkey ENTER\nwait 1500\n";
     struct Case { const char *what; std::vector<std::string> config; std::string script; };
@@ -310,8 +319,7 @@ TEST_F(AnimationRun, FramesComeAtTheSumOfTheDelaysExactly)
 // once. Either way the last frame stays on the screen.
 TEST_F(AnimationRun, AFiniteAnimationStopsOnItsLastFrame)
 {
-    if (!OnPath("convert"))
-        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    SKIP_WITHOUT_CONVERT();
     struct Case { int loop, plays; };
     for (const Case &c : {Case{-1, 1}, Case{1, 2}, Case{2, 3}}) {
         AnimatedGif gif;
@@ -321,9 +329,8 @@ TEST_F(AnimationRun, AFiniteAnimationStopsOnItsLastFrame)
         gif.loop = c.loop;
         for (int k = 0; k < 3; k++)
             gif.frames.push_back(Frame(k * 5, 0, 8, 12, 0, 10, [k](int x, int y) { return (x + y + 4 * k) % 16; }));
-        Write("once.gif", gif);
         Coalesced magick;
-        ASSERT_TRUE(Coalesce(dir + "/once.gif", 20, 12, &gif.global[0], magick));
+        ASSERT_TRUE(WriteCoalesced("once.gif", gif, magick));
         RunOptions o = options;
         o.configLines = {"animate = yes"};
         RunResult r = Run({"once.gif"}, "wait 1500\nsnap end\n", o);
@@ -365,12 +372,10 @@ TEST_F(AnimationRun, CtrlSpacePausesAndPlaysOn)
 // frame stays, magnified.
 TEST_F(AnimationRun, AZoomKeepsTheFrameAndThePlayback)
 {
-    if (!OnPath("convert"))
-        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    SKIP_WITHOUT_CONVERT();
     AnimatedGif gif = Showcase();
-    Write("show.gif", gif);
     Coalesced magick;
-    ASSERT_TRUE(Coalesce(dir + "/show.gif", 40, 30, &gif.global[gif.background * 3], magick));
+    ASSERT_TRUE(WriteCoalesced("show.gif", gif, magick));
     RunResult r = Run({"show.gif"}, "wait 200\nkey CTRL+N\nwait 100\nkey u\nwait 300\nsnap zoomed\n", options);
     Picture snap = Snap("zoomed");
     const std::vector<uint8_t> &frame = magick.frames[1];
@@ -391,12 +396,10 @@ TEST_F(AnimationRun, AZoomKeepsTheFrameAndThePlayback)
 // The dump writes the frame on the screen.
 TEST_F(AnimationRun, TheDumpWritesTheFrameShown)
 {
-    if (!OnPath("convert"))
-        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    SKIP_WITHOUT_CONVERT();
     AnimatedGif gif = Showcase();
-    Write("show.gif", gif);
     Coalesced magick;
-    ASSERT_TRUE(Coalesce(dir + "/show.gif", 40, 30, &gif.global[gif.background * 3], magick));
+    ASSERT_TRUE(WriteCoalesced("show.gif", gif, magick));
     RunResult r = Run({"show.gif"}, "wait 200\nkey CTRL+N\nwait 50\nkey CTRL+N\nwait 50\nkey CTRL+N\n"
                                     "wait 100\nkey CTRL+D\nwait 500\n", options);
     Picture dump;
