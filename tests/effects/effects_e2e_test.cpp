@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/video.h"
 #include "support/viewer_run.h"
-#include "ui/menu.h"
 
 namespace {
 
@@ -38,20 +36,6 @@ protected:
     RunResult Run(const std::string &script, const std::vector<std::string> &files = {"a.gif"})
     {
         return ViewerRun::Run(files, script);
-    }
-
-    // A click in the middle of a command's button at 640 x 480.
-    static std::string Button(int command)
-    {
-        screenWidth = 640;
-        screenHeight = 480;
-        LayoutPanel();
-        for (const MenuItem &item : menuTable)
-            if (item.command == command)
-                return "click " + std::to_string((item.left + item.right) / 2) + " " +
-                       std::to_string((item.top + item.bottom) / 2) + "\n";
-        ADD_FAILURE() << "no button for " << command;
-        return "";
     }
 
     // A selection dragged from (x1, y1) to (x2, y2).
@@ -170,7 +154,7 @@ TEST_F(EffectsRun, TilesFiveTimesRunsSevenToTenThenFive)
     Gif("a.gif", Varied);
     std::string script = "wait 500\n";
     for (int i = 0; i < 5; i++)
-        script += Button(CMD_TILES) + "wait 400\n";
+        script += ButtonClick(CMD_TILES) + "wait 400\n";
     RunResult r = Run(script);
     EXPECT_TRUE(InOrder(r, {"message 7 tiles", "message 8 tiles", "message 9 tiles",
                             "message 10 tiles", "message 5 tiles"}))
@@ -267,7 +251,7 @@ TEST_F(EffectsRun, PuzzleWithAHeldButtonEndsBeforeTheFirstMove)
 TEST_F(EffectsRun, RandomSwapsLeaveAPermutationOfTheTiles)
 {
     Gif("a.gif", Varied);
-    RunResult r = Run("wait 500\n" + AWAY + "wait 500\nsnap before\n" + Button(CMD_RANDOM) +
+    RunResult r = Run("wait 500\n" + AWAY + "wait 500\nsnap before\n" + ButtonClick(CMD_RANDOM) +
                       "wait 600\nsnap swapped\nkey ESC\nwait 800\n" + AWAY +
                       "wait 300\nsnap after\n");
     Picture before = Snap("before"), swapped = Snap("swapped");
@@ -294,9 +278,9 @@ TEST_F(EffectsRun, PiecesDriftTenPixelsEveryThreeSecondsAndBounce)
 {
     Gif("a.gif", Varied);
     std::string script = "wait 500\n" + AWAY + "wait 500\nsnap before\n";
-    script += Button(CMD_PICKEM) + "wait 400\n" + Select(100, 60, 130, 260);
-    script += Button(CMD_PICKEM) + "wait 400\n" + Select(260, 250, 220, 290);
-    script += Button(CMD_PICKEM) + "wait 400\n" + Select(340, 150, 380, 190);
+    script += ButtonClick(CMD_PICKEM) + "wait 400\n" + Select(100, 60, 130, 260);
+    script += ButtonClick(CMD_PICKEM) + "wait 400\n" + Select(260, 250, 220, 290);
+    script += ButtonClick(CMD_PICKEM) + "wait 400\n" + Select(340, 150, 380, 190);
     script += AWAY;
     for (int i = 0; i < 12; i++)
         script += "wait 1000\nsnap at" + std::to_string(i) + "\n";
@@ -337,7 +321,7 @@ TEST_F(EffectsRun, TwentyFirstPieceIsTooMany)
     Gif("a.gif", Varied);
     std::string script = "wait 500\n";
     for (int i = 0; i < 21; i++)
-        script += Button(CMD_PICKEM) + "wait 300\n" + Select(30 + 5 * i, 40, 60 + 5 * i, 70);
+        script += ButtonClick(CMD_PICKEM) + "wait 300\n" + Select(30 + 5 * i, 40, 60 + 5 * i, 70);
     RunResult r = Run(script);
     EXPECT_EQ(TraceCount(r, "message Select an area"), 21) << TraceText(r);
     EXPECT_EQ(TraceCount(r, "message Too many!"), 1) << TraceText(r);
@@ -350,7 +334,7 @@ TEST_F(EffectsRun, AfterNextPiecesMoveOverTheNewPicture)
 {
     Gif("a.gif", Varied);
     Gif("b.gif", Plain);
-    std::string script = "wait 500\n" + AWAY + "wait 500\nsnap before\n" + Button(CMD_PICKEM) +
+    std::string script = "wait 500\n" + AWAY + "wait 500\nsnap before\n" + ButtonClick(CMD_PICKEM) +
                          "wait 400\n" + Select(150, 100, 210, 160) + AWAY +
                          "wait 3500\nkey n\nwait 7000\nsnap next\n";
     RunResult r = Run(script, {"a.gif", "b.gif"});
@@ -372,12 +356,12 @@ TEST_F(EffectsRun, AfterNextPiecesMoveOverTheNewPicture)
 TEST_F(EffectsRun, KillEmFindsNoneThenRemovesTheClickedPiece)
 {
     Gif("a.gif", Varied);
-    std::string script = "wait 500\n" + AWAY + "wait 500\nsnap before\n" + Button(CMD_KILLEM) +
-                         "wait 400\n" + Button(CMD_PICKEM) + "wait 400\n" +
+    std::string script = "wait 500\n" + AWAY + "wait 500\nsnap before\n" + ButtonClick(CMD_KILLEM) +
+                         "wait 400\n" + ButtonClick(CMD_PICKEM) + "wait 400\n" +
                          Select(150, 100, 210, 160) + AWAY + "wait 4000\n" +
-                         Button(CMD_KILLEM) + "wait 400\nclick 350 280\nwait 400\n" + AWAY +
+                         ButtonClick(CMD_KILLEM) + "wait 400\nclick 350 280\nwait 400\n" + AWAY +
                          "wait 300\nsnap missed\n" +
-                         Button(CMD_KILLEM) + "wait 400\nclick 185 130\nwait 400\n" + AWAY +
+                         ButtonClick(CMD_KILLEM) + "wait 400\nclick 185 130\nwait 400\n" + AWAY +
                          "wait 500\nsnap killed\n";
     RunResult r = Run(script);
     // A click beside the pieces ends the command at once; the piece stays.
@@ -403,7 +387,7 @@ TEST_F(EffectsRun, MagnificationValuesShown)
     for (const Case &c : cases) {
         std::string script = "wait 500\n";
         for (int i = 0; i < c.presses; i++)
-            script += Button(c.command) + "wait 300\n";
+            script += ButtonClick(c.command) + "wait 300\n";
         RunResult r = Run(script);
         std::vector<std::string> shown;
         for (const std::string &line : r.trace)
@@ -440,7 +424,7 @@ TEST_F(EffectsRun, LensOnANarrowSelection)
 {
     for (int command : {CMD_CONVEX, CMD_CONCAVE}) {
         Gif("a.gif", Varied);
-        RunResult r = Run("wait 500\n" + AWAY + "wait 500\nsnap before\n" + Button(command) +
+        RunResult r = Run("wait 500\n" + AWAY + "wait 500\nsnap before\n" + ButtonClick(command) +
                           "wait 400\n" + Select(100, 50, 130, 250) + AWAY +
                           "wait 300\nsnap lens\nkey ESC\nwait 500\n");
         std::vector<std::string> shown;

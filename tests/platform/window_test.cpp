@@ -98,29 +98,8 @@ int Finish(Child &child, int timeoutMs = 30000)
     return -1;
 }
 
-struct Geometry { int x = 0, y = 0, width = 0, height = 0; };
-
-Geometry WindowGeometry(const std::string &id)
-{
-    Geometry g;
-    std::istringstream in(Capture("xdotool getwindowgeometry --shell " + id));
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        int value = std::atoi(line.c_str() + eq + 1);
-        std::string key = line.substr(0, eq);
-        if (key == "X") g.x = value;
-        if (key == "Y") g.y = value;
-        if (key == "WIDTH") g.width = value;
-        if (key == "HEIGHT") g.height = value;
-    }
-    return g;
-}
-
 // Screen pixels of the window that differ from the snapshot shown at scale.
-long Mismatches(const Rgb &screen, const Geometry &g, const Picture &picture, int scale)
+long Mismatches(const Rgb &screen, const WindowGeometry &g, const Picture &picture, int scale)
 {
     long wrong = 0;
     for (int y = 0; y < picture.height * scale; y++)
@@ -152,7 +131,7 @@ long SettledMismatches(const std::string &id, const Picture &picture, int scale,
         std::string shot = Capture("import -window root -depth 8 ppm:-");
         if (!ReadPpm(shot, screen))
             continue;
-        wrong = Mismatches(screen, WindowGeometry(id), picture, scale);
+        wrong = Mismatches(screen, XWindowGeometry(id), picture, scale);
         if (wrong != 0 || attempt == 0)
             WriteFile(keepAs, shot);
     }
@@ -262,7 +241,7 @@ TEST_F(WindowDriver, ShowsTheHeadlessPictureAtTheLargestScaleAndTakesKeys)
 
     // 320x200 on the 1280 x 1024 screen: scale 4 would leave no room for the window's
     // decorations, so it is 3.
-    Geometry g = WindowGeometry(id);
+    WindowGeometry g = XWindowGeometry(id);
     EXPECT_EQ(g.width, 960);
     EXPECT_EQ(g.height, 600);
     EXPECT_EQ(SettledMismatches(id, small, 3, dir + "/window-320.ppm"), 0);
@@ -271,7 +250,7 @@ TEST_F(WindowDriver, ShowsTheHeadlessPictureAtTheLargestScaleAndTakesKeys)
     Capture("xdotool windowfocus --sync " + id + " key m");
     EXPECT_EQ(ReadLine(window), "key 109 50");
     EXPECT_EQ(ReadLine(window), "ready 1024 768");
-    g = WindowGeometry(id);
+    g = XWindowGeometry(id);
     EXPECT_EQ(g.width, 1024);
     EXPECT_EQ(g.height, 768);
     EXPECT_EQ(SettledMismatches(id, large, 1, dir + "/window-1024.ppm"), 0);
@@ -332,7 +311,7 @@ TEST_F(WindowDriver, EveryModeShowsTheHeadlessPictureAtItsScale)
         ASSERT_FALSE(id.empty());
         Picture picture;
         ASSERT_TRUE(ReadGifPicture(dir + "/m" + std::to_string(i) + ".gif", picture));
-        Geometry g = WindowGeometry(id);
+        WindowGeometry g = XWindowGeometry(id);
         EXPECT_EQ(g.width, m.width * m.scale) << "mode " << m.number;
         EXPECT_EQ(g.height, m.height * m.scale) << "mode " << m.number;
         EXPECT_EQ(SettledMismatches(id, picture, m.scale, dir + "/window-" + m.number + ".ppm"), 0)

@@ -323,6 +323,24 @@ static bool ClaimDisplay(int number, std::string &lock)
     return false;
 }
 
+WindowGeometry XWindowGeometry(const std::string &id)
+{
+    WindowGeometry g;
+    std::istringstream in(Capture("xdotool getwindowgeometry --shell " + id));
+    for (std::string line; std::getline(in, line);) {
+        size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        int value = std::atoi(line.c_str() + eq + 1);
+        std::string key = line.substr(0, eq);
+        if (key == "X") g.x = value;
+        if (key == "Y") g.y = value;
+        if (key == "WIDTH") g.width = value;
+        if (key == "HEIGHT") g.height = value;
+    }
+    return g;
+}
+
 bool XServer::Start(const std::string &screen)
 {
     // Numbers away from the low ones a server choosing its own display takes, and a

@@ -63,6 +63,13 @@ std::string Capture(const std::string &command);
 // a connection to the server. "" when none.
 std::string FindXWindow(const std::string &title, int timeoutMs = 30000);
 
+// Where an X window is on its screen and its size, as xdotool tells them; zeros when it
+// tells nothing.
+struct WindowGeometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+WindowGeometry XWindowGeometry(const std::string &id);
+
 // Xvfb on a free display, set as this process's DISPLAY while it runs; Stop, or the
 // destructor, ends it.
 struct XServer {

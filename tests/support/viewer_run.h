@@ -8,8 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "startup/video.h"
 #include "support/e2e.h"
 #include "support/fixtures.h"
+#include "ui/menu.h"
+
+// The script line of a click in the middle of a command's button at 640 x 480.
+inline std::string ButtonClick(int command)
+{
+    screenWidth = 640;
+    screenHeight = 480;
+    LayoutPanel();
+    for (const MenuItem &item : menuTable)
+        if (item.command == command)
+            return "click " + std::to_string((item.left + item.right) / 2) + " " +
+                   std::to_string((item.top + item.bottom) / 2) + "\n";
+    ADD_FAILURE() << "no button for " << command;
+    return "";
+}
 
 // No working file (a name ending in .tmp) is left in dir.
 inline void ExpectNoWorkingFiles(const std::string &dir)

@@ -243,26 +243,6 @@ bool Inside(const Rgb &image, int x, int y)
     return x >= 0 && y >= 0 && x < image.width && y < image.height;
 }
 
-struct Geometry { int x = 0, y = 0, width = 0, height = 0; };
-
-Geometry WindowGeometry(const std::string &id)
-{
-    Geometry g;
-    std::istringstream in(Capture("xdotool getwindowgeometry --shell " + id));
-    for (std::string line; std::getline(in, line);) {
-        size_t eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        int value = std::atoi(line.c_str() + eq + 1);
-        std::string key = line.substr(0, eq);
-        if (key == "X") g.x = value;
-        if (key == "Y") g.y = value;
-        if (key == "WIDTH") g.width = value;
-        if (key == "HEIGHT") g.height = value;
-    }
-    return g;
-}
-
 // Where the host pointer is on the screen.
 void HostPointer(int *x, int *y)
 {
@@ -277,7 +257,7 @@ void HostPointer(int *x, int *y)
 // the largest whole scale that fits, or scaled down to fit; centred.
 struct Shown { int left, top, width, height; };
 
-Shown ShownIn(const Geometry &g)
+Shown ShownIn(const WindowGeometry &g)
 {
     int scale = std::min(g.width / 640, g.height / 480);
     int width = 640 * scale, height = 480 * scale;
@@ -406,17 +386,17 @@ protected:
     }
 
     // The window at the screen's top left corner, of this size.
-    static Geometry Resize(const std::string &id, int width, int height)
+    static WindowGeometry Resize(const std::string &id, int width, int height)
     {
         Capture("xdotool windowmove --sync " + id + " 0 0 windowsize --sync " + id + " " +
                 Number(width) + " " + Number(height));
-        return WindowGeometry(id);
+        return XWindowGeometry(id);
     }
 
     // The host pointer onto the middle of the program's screen pixel (x, y).
     static void PointAt(const std::string &id, int x, int y)
     {
-        Geometry g = WindowGeometry(id);
+        WindowGeometry g = XWindowGeometry(id);
         Shown s = ShownIn(g);
         int wx = s.left + (2 * x + 1) * s.width / 1280, wy = s.top + (2 * y + 1) * s.height / 960;
         Capture("xdotool mousemove --window " + id + " " + Number(wx) + " " + Number(wy));
@@ -454,8 +434,8 @@ TEST_F(WindowHabits, TheHostPointerLeavesTheWindowAndTheCrossStaysAtTheEdge)
     ViewerProcess viewer;
     std::string id = Show(viewer, SampleGif("hat.gif"));
     ASSERT_FALSE(id.empty());
-    for (Geometry size : {Geometry{0, 0, 1280, 960}, Geometry{0, 0, 1400, 1100}}) {
-        Geometry g = Resize(id, size.width, size.height);
+    for (WindowGeometry size : {WindowGeometry{0, 0, 1280, 960}, WindowGeometry{0, 0, 1400, 1100}}) {
+        WindowGeometry g = Resize(id, size.width, size.height);
         SCOPED_TRACE(Number(g.width) + " x " + Number(g.height));
         Shown s = ShownIn(g);
         // Over black, on the screen's pixel (300, 300), then out below the window.
@@ -488,10 +468,10 @@ TEST_F(WindowHabits, TheCrossIsWhereTheHostPointerIs)
     ASSERT_FALSE(id.empty());
     // Spots over black, as parts of the picture's width and height.
     const double spots[][2] = {{0.301, 0.472}, {0.553, 0.621}, {0.712, 0.853}};
-    for (Geometry size : {Geometry{0, 0, 1920, 1440}, Geometry{0, 0, 1400, 1100},
-                          Geometry{0, 0, 700, 600}, Geometry{0, 0, 480, 360},
-                          Geometry{0, 0, 500, 480}}) {
-        Geometry g = Resize(id, size.width, size.height);
+    for (WindowGeometry size : {WindowGeometry{0, 0, 1920, 1440}, WindowGeometry{0, 0, 1400, 1100},
+                          WindowGeometry{0, 0, 700, 600}, WindowGeometry{0, 0, 480, 360},
+                          WindowGeometry{0, 0, 500, 480}}) {
+        WindowGeometry g = Resize(id, size.width, size.height);
         ASSERT_EQ(g.width, size.width);
         SCOPED_TRACE(Number(g.width) + " x " + Number(g.height));
         Shown s = ShownIn(g);
@@ -557,7 +537,7 @@ TEST_F(WindowHabits, FilesDroppedOnTheWindowOpen)
     ViewerProcess viewer;
     std::string id = Show(viewer, SampleGif("hat.gif"));
     ASSERT_FALSE(id.empty());
-    Geometry g = WindowGeometry(id);
+    WindowGeometry g = XWindowGeometry(id);
     EXPECT_EQ(DropFiles(id, g.x + 200, g.y + 200,
                         {dir + "/more/notes.txt", dir + "/more/b_2.gif"}),
               "");
@@ -598,7 +578,7 @@ TEST_F(WindowHabits, AWindowSmallerThanTheModeShowsTheWholeScreenScaledDown)
     // The cross out of the way at the screen's corner, a message on the message line.
     Capture("xdotool mousemove 1599 1199 key k");
     ASSERT_TRUE(WaitForTraceLine(viewer, "message Color", 20000));
-    Geometry g = Resize(id, 1280, 960);
+    WindowGeometry g = Resize(id, 1280, 960);
     // The screen's pixel (x, y) from the window at scale 2, once it is settled.
     Rgb reference, previous;
     ASSERT_TRUE(ShotUntil(reference, [&](const Rgb &shot) {

@@ -11,9 +11,7 @@
 #include "support/animated_gifs.h"
 #include "support/e2e.h"
 #include "support/fixtures.h"
-#include "startup/video.h"
 #include "support/viewer_run.h"
-#include "ui/menu.h"
 #include "view/colour.h"
 
 namespace {
@@ -479,20 +477,6 @@ TEST_F(AnimationRun, CtrlPStepsBackRound)
 
 namespace {
 
-// A click in the middle of a command's button at 640 x 480.
-std::string Button(int command)
-{
-    screenWidth = 640;
-    screenHeight = 480;
-    LayoutPanel();
-    for (const MenuItem &item : menuTable)
-        if (item.command == command)
-            return "click " + std::to_string((item.left + item.right) / 2) + " " +
-                   std::to_string((item.top + item.bottom) / 2) + "\n";
-    ADD_FAILURE() << "no button for " << command;
-    return "";
-}
-
 // A selection dragged from (x1, y1) to (x2, y2).
 std::string Selection(int x1, int y1, int x2, int y2)
 {
@@ -510,10 +494,10 @@ TEST_F(AnimationRun, PiecesAndALensHoldThePlayback)
     ASSERT_TRUE(WriteMovingGif(dir + "/m.gif", 200, 8, 10));
     options.driverLines = {};
     options.configLines = {"animate = yes"};
-    RunResult r = Run({"m.gif"}, "wait 500\n" + Button(CMD_PICKEM) + "wait 400\n" +
+    RunResult r = Run({"m.gif"}, "wait 500\n" + ButtonClick(CMD_PICKEM) + "wait 400\n" +
                                      Selection(50, 50, 110, 110) + AWAY + "wait 2000\n" +
-                                     Button(CMD_KILLEM) + "wait 400\nclick 80 80\nwait 400\n" +
-                                     AWAY + "wait 1500\n" + Button(CMD_CONVEX) + "wait 400\n" +
+                                     ButtonClick(CMD_KILLEM) + "wait 400\nclick 80 80\nwait 400\n" +
+                                     AWAY + "wait 1500\n" + ButtonClick(CMD_CONVEX) + "wait 400\n" +
                                      Selection(60, 60, 120, 120) + "click 600 470\nwait 400\n" +
                                      AWAY + "wait 1500\nkey t\nwait 1500\n",
                       options);
