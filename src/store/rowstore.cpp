@@ -35,6 +35,7 @@ constexpr int EMS_RESERVED_PAGES = 21;      // 336 KB stay with the manager
 constexpr int EMS_MIN_BUDGET = 2;           // kind 2 needs a budget above this
 // Every region the buffer file can come to hold: one for each handle.
 constexpr size_t FILE_ROOM = size_t(BUF_HANDLES) * BUF_CAPACITY;
+constexpr uint64_t FILE_GROWTH = 64 * uint64_t(BUF_CAPACITY);
 
 struct BufferEntry {
     uint8_t place;                          // a BufferPlace
@@ -217,10 +218,14 @@ static bool PlaceInFile(BufferEntry &e)
         e.fileRegion = store.nextRegion;
         e.hasRegion = true;
         store.nextRegion += BUF_CAPACITY;
-        // Room for the region in the mapping; a file that cannot grow is written by calls.
+        // Room for the region in the mapping, 64 regions at a time (a system call for
+        // every block would cost a first load of a large picture a hundredth); a file that
+        // cannot grow is written by calls.
+        uint64_t room = std::min<uint64_t>((store.nextRegion + FILE_GROWTH - 1) / FILE_GROWTH *
+                                               FILE_GROWTH, FILE_ROOM);
         if (store.map && store.fileSize < store.nextRegion &&
-            ftruncate(store.file, off_t(store.nextRegion)) == 0)
-            store.fileSize = store.nextRegion;
+            ftruncate(store.file, off_t(room)) == 0)
+            store.fileSize = room;
     }
     e.place = PLACE_FILE;
     return true;
