@@ -17,10 +17,12 @@ inline std::vector<int> PhotoRows(int side, bool interlaced)
     return rows;
 }
 
-// The last `repeats` of the 256 table entries repeat the first ones, so that a loader
-// compresses the colour table and translates every pixel. Each row's noise has a seed
-// of its own, so an interlaced file holds the same pixels as the plain one.
-inline bool WritePhoto(const std::string &path, int side, bool interlaced, int repeats)
+// A side x side GIF of 256 colours (c, 255 - c, 7c), whose last `repeats` entries repeat
+// the first ones, so that a loader compresses the colour table and translates every
+// pixel; makeRow(y, row) gives the pixels of row y, and the rows go in the file's order.
+template <class MakeRow>
+bool WriteBenchGif(const std::string &path, int side, bool interlaced, int repeats,
+                   MakeRow makeRow)
 {
     int error = 0;
     GifFileType *out = EGifOpenFileName(path.c_str(), false, &error);
@@ -33,18 +35,29 @@ inline bool WritePhoto(const std::string &path, int side, bool interlaced, int r
     }
     bool ok = EGifPutScreenDesc(out, side, side, 8, 0, map) == GIF_OK &&
               EGifPutImageDesc(out, 0, 0, side, side, interlaced, nullptr) == GIF_OK;
-    std::vector<GifPixelType> row = std::vector<GifPixelType>(size_t(side));
+    std::vector<GifPixelType> row(static_cast<size_t>(side));
     for (int y : PhotoRows(side, interlaced)) {
         if (!ok)
             break;
-        unsigned seed = 12345u + unsigned(y);
-        for (int x = 0; x < side; x++) {
-            seed = seed * 1103515245u + 12345u;
-            row[size_t(x)] = GifPixelType((x / 12 + y / 12 + (seed >> 16) % 6) % 256);
-        }
+        makeRow(y, row);
         ok = EGifPutLine(out, row.data(), side) == GIF_OK;
     }
     EGifCloseFile(out, &error);
     GifFreeMapObject(map);
     return ok;
+}
+
+// Each row's noise has a seed of its own, so an interlaced file holds the same pixels as
+// the plain one.
+inline bool WritePhoto(const std::string &path, int side, bool interlaced, int repeats)
+{
+    return WriteBenchGif(path, side, interlaced, repeats,
+                         [side](int y, std::vector<GifPixelType> &row) {
+                             unsigned seed = 12345u + unsigned(y);
+                             for (int x = 0; x < side; x++) {
+                                 seed = seed * 1103515245u + 12345u;
+                                 row[size_t(x)] =
+                                     GifPixelType((x / 12 + y / 12 + (seed >> 16) % 6) % 256);
+                             }
+                         });
 }

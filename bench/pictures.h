@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "photo.h"
+
 enum PicturePattern { PICTURE_PLASMA = 0, PICTURE_NOISE = 1 };
 enum PictureTable { TABLE_DISTINCT = 0, TABLE_REPEATS = 1 };
 
@@ -43,23 +45,8 @@ inline void PictureRow(int pattern, int side, int y, std::vector<GifPixelType> &
 
 inline bool WritePicture(const std::string &path, int side, int pattern, int table)
 {
-    int error = 0;
-    GifFileType *out = EGifOpenFileName(path.c_str(), false, &error);
-    if (!out)
-        return false;
-    ColorMapObject *map = GifMakeMapObject(256, nullptr);
-    for (int i = 0; i < 256; i++) {
-        int c = table == TABLE_REPEATS && i >= 240 ? i - 240 : i;
-        map->Colors[i] = GifColorType{uint8_t(c), uint8_t(255 - c), uint8_t(c * 7)};
-    }
-    bool ok = EGifPutScreenDesc(out, side, side, 8, 0, map) == GIF_OK &&
-              EGifPutImageDesc(out, 0, 0, side, side, false, nullptr) == GIF_OK;
-    std::vector<GifPixelType> row(static_cast<size_t>(side));
-    for (int y = 0; y < side && ok; y++) {
-        PictureRow(pattern, side, y, row);
-        ok = EGifPutLine(out, row.data(), side) == GIF_OK;
-    }
-    EGifCloseFile(out, &error);
-    GifFreeMapObject(map);
-    return ok;
+    return WriteBenchGif(path, side, false, table == TABLE_REPEATS ? 16 : 0,
+                         [side, pattern](int y, std::vector<GifPixelType> &row) {
+                             PictureRow(pattern, side, y, row);
+                         });
 }
