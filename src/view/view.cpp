@@ -298,7 +298,7 @@ static bool DrawBlockRows(int handle, const uint8_t *memory, int rows, int width
 static void DrawZoomedRows(const uint8_t *pixels, int rows, int width, int f, DrawState &d)
 {
     uint8_t *out = rowPicture + 4;
-    for (int r = 0; r < rows && d.screenRow < viewLastRow; r++) {
+    for (int r = 0; r < rows && d.screenRow <= viewLastRow; r++) {
         if (--d.skip > 0)
             continue;
         if (f == 0 && r % 2 != 0)
@@ -306,7 +306,7 @@ static void DrawZoomedRows(const uint8_t *pixels, int rows, int width, int f, Dr
         BuildRow(pixels + r * width, width, f, out);
         SetPictureHeader(rowPicture, viewWidth, 1);
         for (int k = 0; k < std::max(f, 1); k++, d.screenRow++)
-            if (d.screenRow < viewLastRow)
+            if (d.screenRow <= viewLastRow)
                 putimage(viewLeft, viewTop + d.screenRow, rowPicture, COPY_PUT);
     }
 }
@@ -323,13 +323,14 @@ static bool DrawZoomedBlock(int handle, const uint8_t *memory, int rows, int wid
     return true;
 }
 
-// The blocks with rows in view, one after another down the view; false, with lastError
-// set, when a block cannot be read.
+// The blocks with rows in view, one after another down the view from screen row 0 to the
+// view's last row, which is a row of the view (a block of one row can start on it);
+// false, with lastError set, when a block cannot be read.
 static bool DrawBlocks(const ImageRecord *record, int f, DrawState &d)
 {
     int width = record->width, height = record->height;
     int perBlock = RowsPerBlock(width, height);
-    for (int k = 0; k < record->blockCount && d.screenRow < viewLastRow; k++) {
+    for (int k = 0; k < record->blockCount && d.screenRow <= viewLastRow; k++) {
         int rows = std::max(0, std::min(perBlock, height - k * perBlock));   // RowsInBlock
         if (rows > 0 && d.skip > rows) {
             d.skip -= rows;                 // every row scrolled past: the block is not read

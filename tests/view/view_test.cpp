@@ -311,8 +311,8 @@ struct ViewCase {
 
 // Every scroll position shows the picture's own pixels, with its blocks in memory, in
 // expanded memory or in the buffer file alike: the blocks scrolled past are not read,
-// and at magnification 1 only the view's columns of the rows shown. (The view's last
-// row is drawn only by a block that reaches over it.)
+// and at magnification 1 only the view's columns of the rows shown, down to the view's
+// last row.
 TEST_F(DrawTest, EveryStoreShowsThePictureAtEveryScrollPosition)
 {
     CloseBuf();
@@ -343,7 +343,7 @@ TEST_F(DrawTest, EveryStoreShowsThePictureAtEveryScrollPosition)
             else
                 ASSERT_TRUE(all == shown[i]) << "store " << kind << ", case " << i;
             int f = int(c.zoom), first = std::max(scrollY - 1, 0);
-            for (int sy = 0; f >= 1 && sy < viewLastRow; sy++)
+            for (int sy = 0; f >= 1 && sy <= viewLastRow; sy++)
                 for (int sx = 0; sx < viewWidth; sx++)
                     ASSERT_EQ(ScreenAt(viewLeft + sx, viewTop + sy),
                               pixel(std::min(scrollX + sx / f, width - 1), first + sy / f))
