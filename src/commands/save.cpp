@@ -253,14 +253,12 @@ static int TransparentRegister(const GifFileType *source, const ImageRecord *rec
         return -1;
     if (!record->compressed)
         return index;
+    int first = record->paletteBase, end = std::min(256, first + int(record->colours));
+    int found = RegisterOf(record, first, end, map->Colors[index]);
     for (int i = 0; i < count; i++)
-        if (i != index && map->Colors[i].Red == map->Colors[index].Red &&
-            map->Colors[i].Green == map->Colors[index].Green &&
-            map->Colors[i].Blue == map->Colors[index].Blue)
+        if (i != index && SameColour(record->colourMap->rgb[found], map->Colors[i]))
             return -1;
-    return RegisterOf(record, record->paletteBase,
-                      std::min(256, record->paletteBase + int(record->colours)),
-                      map->Colors[index]);
+    return found;
 }
 
 static int PutControl(GifOutput &output, GraphicsControlBlock block, int transparent)
