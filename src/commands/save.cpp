@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -157,31 +158,130 @@ static int PutScreen(GifFileType *source, GifOutput &output, const ImageRecord *
     return result == GIF_OK ? 0 : GifWriteFailed(output);
 }
 
+// The graphic control block read before the source's first image, held until that
+// image's table is known: its transparent index must name what the written pixels hold.
+struct HeldControl {
+    bool held = false;
+    GraphicsControlBlock block;
+};
+
+static bool SkipSubBlocks(GifFileType *source, GifByteType *data)
+{
+    while (data)
+        if (DGifGetExtensionNext(source, &data) != GIF_OK)
+            return false;
+    return true;
+}
+
 // The extension's code and its first data sub-block; the other sub-blocks are dropped.
-static int CopyExtension(GifFileType *source, GifOutput &output)
+// Two kinds differ. An application extension's first sub-block is only its name, its
+// data is in the sub-blocks after it: it is left out, since what it says (the loop
+// count of an animation, metadata) is of the source file, not of the one image written.
+// A graphic control block is held for the image descriptor.
+static int CopyExtension(GifFileType *source, GifOutput &output, HeldControl &control)
 {
     int code = 0;
     GifByteType *data = nullptr;
     if (DGifGetExtension(source, &code, &data) != GIF_OK)
         return -1;
-    bool ok = EGifPutExtensionLeader(output.gif, code) == GIF_OK;
-    if (ok && data && data[0] > 0)
-        ok = EGifPutExtensionBlock(output.gif, data[0], data + 1) == GIF_OK;
-    ok = ok && EGifPutExtensionTrailer(output.gif) == GIF_OK;
-    if (!ok)
-        return GifWriteFailed(output);
-    while (data)
-        if (DGifGetExtensionNext(source, &data) != GIF_OK)
+    if (code == GRAPHICS_EXT_FUNC_CODE) {
+        // A block of another length says nothing giflib can read, and is left out.
+        control.held = data && DGifExtensionToGCB(data[0], data + 1, &control.block) == GIF_OK;
+    } else if (code != APPLICATION_EXT_FUNC_CODE) {
+        bool ok = EGifPutExtensionLeader(output.gif, code) == GIF_OK;
+        if (ok && data && data[0] > 0)
+            ok = EGifPutExtensionBlock(output.gif, data[0], data + 1) == GIF_OK;
+        ok = ok && EGifPutExtensionTrailer(output.gif) == GIF_OK;
+        if (!ok)
+            return GifWriteFailed(output);
+    }
+    return SkipSubBlocks(source, data) ? 0 : -1;
+}
+
+static bool SameColour(const uint8_t *rgb, const GifColorType &c)
+{
+    return rgb[0] == c.Red && rgb[1] == c.Green && rgb[2] == c.Blue;
+}
+
+// The register of the record's colours [first, end) that holds the colour, or -1.
+static int RegisterOf(const ImageRecord *record, int first, int end, const GifColorType &c)
+{
+    for (int r = first; r < end; r++)
+        if (SameColour(record->colourMap->rgb[r], c))
+            return r;
+    return -1;
+}
+
+// Whether the record's colours are those of the table: the loader keeps a table in
+// place, or puts each of its distinct colours once in the top registers (compressed).
+// The composed frame of an animation whose frames' tables were merged into one
+// palette has other colours.
+static bool ColoursAreTable(const ImageRecord *record, const ColorMapObject *map, int count)
+{
+    const auto &rgb = record->colourMap->rgb;
+    if (!record->compressed) {
+        for (int i = 0; i < count; i++)
+            if (!SameColour(rgb[i], map->Colors[i]))
+                return false;
+        return record->colours == count;
+    }
+    int first = record->paletteBase, end = std::min(256, first + int(record->colours));
+    bool used[256] = {};
+    for (int i = 0; i < count; i++) {
+        int r = RegisterOf(record, first, end, map->Colors[i]);
+        if (r < 0)
+            return false;
+        used[r] = true;
+    }
+    for (int r = first; r < end; r++)
+        if (!used[r])
+            return false;
+    return true;
+}
+
+// The register that the written pixels hold exactly where the source's first image is
+// transparent, or -1 when there is none. Pixels are written as the loader stored them:
+// the file's values, or with the table compressed their colour's register, which a
+// transparent entry shares with every entry of the same colour.
+static int TransparentRegister(const GifFileType *source, const ImageRecord *record, int index)
+{
+    const ColorMapObject *map = source->Image.ColorMap ? source->Image.ColorMap : source->SColorMap;
+    if (index < 0 || !map || !map->Colors || !record->colourMap)
+        return -1;
+    int count = std::min(map->ColorCount, 256);
+    if (index >= count || !ColoursAreTable(record, map, count))
+        return -1;
+    if (!record->compressed)
+        return index;
+    int first = record->paletteBase, end = std::min(256, first + int(record->colours));
+    int found = RegisterOf(record, first, end, map->Colors[index]);
+    for (int i = 0; i < count; i++)
+        if (i != index && SameColour(record->colourMap->rgb[found], map->Colors[i]))
             return -1;
+    return found;
+}
+
+static int PutControl(GifOutput &output, GraphicsControlBlock block, int transparent)
+{
+    block.TransparentColor = transparent;
+    GifByteType bytes[4];
+    EGifGCBToExtension(&block, bytes);
+    if (EGifPutExtension(output.gif, GRAPHICS_EXT_FUNC_CODE, 4, bytes) != GIF_OK)
+        return GifWriteFailed(output);
     return 0;
 }
 
 // The rows of the row store are always in display order, and the record's colour map,
 // now the global table, describes them: the image goes out without interlacing and
 // without the source's local table, filling the screen from its top-left corner.
-static int CopyImageDesc(GifFileType *source, GifOutput &output, int width, int height)
+static int CopyImageDesc(GifFileType *source, GifOutput &output, const ImageRecord *record,
+                         const HeldControl &control, int width, int height)
 {
     if (DGifGetImageDesc(source) != GIF_OK)
+        return -1;
+    if (control.held &&
+        PutControl(output, control.block,
+                   TransparentRegister(source, record, control.block.TransparentColor)) < 0)
         return -1;
     if (EGifPutImageDesc(output.gif, 0, 0, width, height, false, nullptr) != GIF_OK)
         return GifWriteFailed(output);
@@ -193,15 +293,16 @@ int CopyGifHeader(GifFileType *source, GifOutput &output, const ImageRecord *rec
 {
     int error = 0;
     int result = PutScreen(source, output, record, width, height);
+    HeldControl control;
     bool described = false;
     while (result == 0 && !described) {
         GifRecordType type;
         if (DGifGetRecordType(source, &type) != GIF_OK) {
             result = -1;
         } else if (type == EXTENSION_RECORD_TYPE) {
-            result = CopyExtension(source, output);
+            result = CopyExtension(source, output, control);
         } else if (type == IMAGE_DESC_RECORD_TYPE) {
-            result = CopyImageDesc(source, output, width, height);
+            result = CopyImageDesc(source, output, record, control, width, height);
             described = result == 0;
         } else if (type == TERMINATE_RECORD_TYPE) {
             lastError = ERR_MISC;           // the file no longer holds an image

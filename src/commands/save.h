@@ -31,8 +31,11 @@ int CloseGifOutput(GifOutput &output);
 void AbandonGifOutput(GifOutput &output);   // the target stays as it was
 // Writes a logical screen of width x height with the source's colour resolution and
 // background and the record's adjusted colour table, copies the first sub-block of each
-// extension before the source's first image, and describes a width x height image at
-// 0,0. Closes the source. 0, or -1.
+// extension before the source's first image but its application extensions, which it
+// leaves out, and describes a width x height image at 0,0. The first image's graphic
+// control block goes just before it, its transparent index the register that the
+// written pixels hold where that image is transparent, or none. Closes the source.
+// 0, or -1.
 int CopyGifHeader(GifFileType *source, GifOutput &output, const ImageRecord *record,
                   int width, int height);
 // The bits per pixel of the colour table: the source's, raised until the image's

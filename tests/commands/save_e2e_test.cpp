@@ -229,7 +229,8 @@ TEST_F(ViewerRun, SaveThatFailsPartWayKeepsTheOlderFileByteForByte)
 }
 
 // An interlaced source with extensions of two sub-blocks each: the saved file has the
-// rows in display order without the interlace flag, and each extension's first block.
+// rows in display order without the interlace flag, the comment's first block, and no
+// application extension (its first block is only its name).
 TEST_F(ViewerRun, SaveOfAnInterlacedSourceWithLongExtensions)
 {
     int error = 0;
@@ -267,7 +268,7 @@ TEST_F(ViewerRun, SaveOfAnInterlacedSourceWithLongExtensions)
     GifFile f;
     ASSERT_TRUE(ReadGifFile(dir + "/o.gif", f));
     EXPECT_FALSE(f.interlaced);
-    EXPECT_EQ(f.comments, (std::vector<std::string>{"first part", "NETSCAPE2.0"}));
+    EXPECT_EQ(f.comments, std::vector<std::string>{"first part"});
     Picture source;
     ASSERT_TRUE(ReadGifPicture(dir + "/i.gif", source));     // giflib leaves pass order
     int wrong = 0;
