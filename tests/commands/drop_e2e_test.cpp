@@ -86,4 +86,26 @@ TEST_F(DropRun, TheOtherDroppedFilesAreDecodedWhenShown)
     EXPECT_TRUE(Follow(r, dropped, {"message image 3", "title b.gif - Lumorama"})) << TraceText(r);
 }
 
+// More files dropped than a list holds are said to be too many, as on the command line;
+// the first 150 are taken.
+TEST_F(DropRun, TooManyDroppedFilesAreSaid)
+{
+    Gifs({"a.gif", "b.gif"});
+    for (int count : {150, 151, 1000}) {
+        std::string drop = "drop";
+        for (int i = 0; i < count; i++) {
+            std::string name = "many" + std::to_string(i) + ".gif";
+            if (!FileExists(dir + "/" + name)) {
+                ASSERT_EQ(symlink("b.gif", (dir + "/" + name).c_str()), 0);
+            }
+            drop += " " + name;
+        }
+        RunResult r = Run({"a.gif"}, "wait 500\n" + drop + "\nwait 1500\n");
+        bool said = TraceFind(r, "message Too many files (> 150)") >= 0;
+        EXPECT_EQ(said, count > 150) << count << TraceText(r);
+        EXPECT_NE(TraceFind(r, "title many0.gif - Lumorama"), -1) << count << TraceText(r);
+        EXPECT_NE(TraceFind(r, "message 150 Image(s)"), -1) << count << TraceText(r);
+    }
+}
+
 }  // namespace
