@@ -143,6 +143,7 @@ static int AddNames(char **list, int n)
             break;
         }
     }
+    ShowCurrentTitle();                     // with the picture, before its tones
     Beep(BEEP_SUCCESS);
     if (loaded) {
         DrawPanel();
@@ -259,11 +260,21 @@ int OpenDropped()
         FinishAutoload();
     char *list[MAX_FILES + 1] = {};
     int n = 0;
+    bool tooMany = false;
     while (PlatformTakeDroppedFile(path)) {
-        if (n == MAX_FILES)                 // more than a pattern may bring: forgotten
+        if (n == MAX_FILES) {               // more than a pattern may bring: forgotten
+            tooMany = true;
             continue;
+        }
         if (char *name = TakeName(path.c_str()))
             list[n++] = name;
+    }
+    // Said as the command line says it.
+    if (tooMany) {
+        char text[40];
+        std::snprintf(text, sizeof text, "Too many files (> %d)", MAX_FILES);
+        ShowMessage(text);
+        PlatformDelay(500);
     }
     return n > 0 ? AddNames(list, n) : 0;
 }

@@ -35,7 +35,7 @@ bool CreateWorkFile(WorkFile &file, const std::string &directory, const char *st
         if (n > 0)
             path.append("-").append(std::to_string(n));
         path += std::string(".") + extension;
-        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)
@@ -68,12 +68,15 @@ void RemoveWorkFile(WorkFile &file)
     file = WorkFile();
 }
 
-// A file that replaces another keeps that one's permissions.
+// A file that replaces another keeps that one's permissions; a new one takes those of
+// any file the user makes (it was its owner's alone while it was written).
 bool CommitWorkFile(WorkFile &file, const std::string &target)
 {
     struct stat old;
     if (stat(target.c_str(), &old) == 0)
         chmod(file.path.c_str(), old.st_mode & 07777);
+    else
+        chmod(file.path.c_str(), PlatformCreationMode());
     bool closed = file.fd < 0 || close(file.fd) == 0;
     file.fd = -1;
     if (!closed || rename(file.path.c_str(), target.c_str()) != 0) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "commands/navigation.h"
 #include "platform/platform.h"
 #include "startup/errors.h"
 #include "startup/filelist.h"
@@ -76,6 +77,7 @@ int RunProgram(int argc, char **argv)
 
     if (imageTable.count > 0) {
         imageTable.current = 0;
+        ShowCurrentTitle();                 // with the picture, before its tones
         char text[40];
         std::snprintf(text, sizeof text, "Core avail %ldK", PlatformFreeMemoryKB());
         ShowMessage(text);

@@ -116,11 +116,11 @@ static void FindFileName(const std::string &directory)
 
 // Created only where no file of that name exists, so the store never empties a file
 // of the user's or of another running viewer; a name taken since the search moves on
-// to the next number.
+// to the next number. The file holds decoded pictures: its owner alone may read it.
 static bool CreateFile()
 {
     for (;;) {
-        store.file = open(store.fileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        store.file = open(store.fileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (store.file >= 0) {
             store.workingSlot = PlatformAddWorkingFile(store.fileName.c_str());
             if (store.workingSlot >= 0) {

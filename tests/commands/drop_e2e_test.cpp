@@ -24,13 +24,14 @@ protected:
     }
 };
 
-// The title names the file without its directory.
+// The title names the file without its directory, and comes with the picture, before
+// its tones.
 TEST_F(DropRun, ADroppedGifIsOpenedAndShown)
 {
     Gifs({"a.gif", "more/b.gif"});
     RunResult r = Run({"a.gif"}, "wait 500\ndrop more/b.gif\nwait 1500\nkey b\nwait 1500\n");
     int start = TraceFind(r, "beep 2");
-    EXPECT_TRUE(Follow(r, start, {"message 2 Image(s)", "title b.gif - Lumorama",
+    EXPECT_TRUE(Follow(r, start, {"title b.gif - Lumorama", "beep 2", "message 2 Image(s)",
                                   "message image 1", "title a.gif - Lumorama"}))
         << TraceText(r);
     EXPECT_EQ(Decoded(r, start), 1) << TraceText(r);
@@ -53,9 +54,9 @@ TEST_F(DropRun, DroppedFilesAreTakenAsNamesTypedIntoOpen)
         {"missing.gif", {"message Not found"}, 1, 0},
         {"a.gif", {"message Duplicated"}, 1, 0},
         {"notes.txt b.gif",
-         {"message Not found", "message 2 Image(s)", "title b.gif - Lumorama"}, 2, 1},
+         {"message Not found", "title b.gif - Lumorama", "message 2 Image(s)"}, 2, 1},
         {"c.gif a.gif b.gif",
-         {"message Duplicated", "message 3 Image(s)", "title c.gif - Lumorama"}, 3, 1},
+         {"message Duplicated", "title c.gif - Lumorama", "message 3 Image(s)"}, 3, 1},
     };
     for (const auto &c : cases) {
         RunResult r = Run({"a.gif"}, std::string("wait 500\ndrop ") + c.drop + "\nwait 1500\n");
@@ -83,6 +84,28 @@ TEST_F(DropRun, TheOtherDroppedFilesAreDecodedWhenShown)
     EXPECT_EQ(Decoded(r, start, dropped), 1) << "only c.gif decoded at the drop\n" << TraceText(r);
     EXPECT_EQ(Decoded(r, dropped), 1) << TraceText(r);
     EXPECT_TRUE(Follow(r, dropped, {"message image 3", "title b.gif - Lumorama"})) << TraceText(r);
+}
+
+// More files dropped than a list holds are said to be too many, as on the command line;
+// the first 150 are taken.
+TEST_F(DropRun, TooManyDroppedFilesAreSaid)
+{
+    Gifs({"a.gif", "b.gif"});
+    for (int count : {150, 151, 1000}) {
+        std::string drop = "drop";
+        for (int i = 0; i < count; i++) {
+            std::string name = "many" + std::to_string(i) + ".gif";
+            if (!FileExists(dir + "/" + name)) {
+                ASSERT_EQ(symlink("b.gif", (dir + "/" + name).c_str()), 0);
+            }
+            drop += " " + name;
+        }
+        RunResult r = Run({"a.gif"}, "wait 500\n" + drop + "\nwait 1500\n");
+        bool said = TraceFind(r, "message Too many files (> 150)") >= 0;
+        EXPECT_EQ(said, count > 150) << count << TraceText(r);
+        EXPECT_NE(TraceFind(r, "title many0.gif - Lumorama"), -1) << count << TraceText(r);
+        EXPECT_NE(TraceFind(r, "message 150 Image(s)"), -1) << count << TraceText(r);
+    }
 }
 
 }  // namespace

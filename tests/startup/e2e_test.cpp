@@ -295,6 +295,16 @@ TEST_F(Viewer, StorageReportIsCopiedFromTheKeptLog)
     EXPECT_EQ(ReadFile(dir + "/lumorama.log"), r.out);
 }
 
+// The window's title names the first picture as it shows, before its tones.
+TEST_F(Viewer, TheTitleComesWithTheFirstPictureBeforeItsTones)
+{
+    RunResult r = Run({"-q", SampleGif("hat.gif")}, "wait 100\n");
+    int title = TraceFind(r, "title hat.gif - Lumorama"), beep = TraceFind(r, "beep 2");
+    ASSERT_GE(title, 0) << TraceText(r);
+    EXPECT_LT(title, beep) << TraceText(r);
+    EXPECT_EQ(r.traceTimes[title], r.traceTimes[beep]) << TraceText(r);
+}
+
 // A script that is used up takes the interrupt path, whose report stays in the log.
 TEST_F(Viewer, InterruptCopiesTheLog)
 {

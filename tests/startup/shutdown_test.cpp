@@ -85,7 +85,8 @@ TEST_F(LogTest, UncreatableLogFallsBackToStderrAndCannotBeReopened)
     EXPECT_FALSE(ok);
     struct stat st;
     EXPECT_EQ(stat("lumorama.log", &st), 0);    // the directory is untouched
-    EXPECT_EXIT({ OpenLog(); CopyLogToOutput(); }, testing::ExitedWithCode(255), "");
+    EXPECT_EXIT({ OpenLog(); CopyLogToOutput(); }, testing::ExitedWithCode(255),
+                "^lumorama.log: Is a directory\n$");
 }
 
 TEST_F(LogTest, InterruptWritesToTheLogAndEndsWithZero)
@@ -99,6 +100,36 @@ TEST_F(LogTest, InterruptWritesToTheLogAndEndsWithZero)
         },
         testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadFile("lumorama.log"), "Interrupted!\n");
+}
+
+// Every signal whose default would end the process quietly takes the interrupt path,
+// unless the program was started with it ignored (the alarm, the watchdog's own, is
+// always taken).
+TEST_F(LogTest, EveryEndingSignalWithoutACoreIsAnInterrupt)
+{
+    for (int number : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT,
+                       SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
+        EXPECT_EXIT(
+            {
+                OpenLog();
+                InstallSignalHandlers();
+                raise(number);
+                PlatformCheckInterrupt();
+                std::exit(3);
+            },
+            testing::ExitedWithCode(0), "")
+            << strsignal(number);
+        EXPECT_EQ(ReadFile("lumorama.log"), "Interrupted!\n") << strsignal(number);
+        EXPECT_EXIT(
+            {
+                signal(number, SIG_IGN);
+                InstallSignalHandlers();
+                raise(number);
+                std::exit(PlatformInterruptPending() ? 3 : 4);
+            },
+            testing::ExitedWithCode(number == SIGALRM ? 3 : 4), "")
+            << strsignal(number);
+    }
 }
 
 TEST_F(LogTest, InterruptBeforeTheLogReportsOnStderr)
@@ -118,8 +149,9 @@ TEST_F(LogTest, FatalSignalReportsItsNameAndEndsWithOne)
     struct Case {
         int number;
         const char *report;
-    } cases[] = {{SIGSEGV, "^SEGV\n$"}, {SIGBUS, "^BUS\n$"}, {SIGFPE, "^FPE\n$"},
-                 {SIGILL, "^ILL\n$"}, {SIGABRT, "^ABRT\n$"}};
+    } cases[] = {{SIGSEGV, "^SEGV\n$"}, {SIGBUS, "^BUS\n$"},   {SIGFPE, "^FPE\n$"},
+                 {SIGILL, "^ILL\n$"},   {SIGABRT, "^ABRT\n$"}, {SIGQUIT, "^QUIT\n$"},
+                 {SIGTRAP, "^TRAP\n$"}, {SIGSYS, "^SYS\n$"},   {SIGXCPU, "^XCPU\n$"}};
     for (const Case &c : cases) {
         EXPECT_EXIT(
             {

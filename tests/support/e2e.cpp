@@ -149,7 +149,7 @@ ViewerProcess StartViewer(const std::string &dir, const std::vector<std::string>
     std::string outPath = dir + "/.stdout", errPath = dir + "/.stderr";
     viewer.pid = fork();
     if (viewer.pid == 0) {
-        if (chdir(dir.c_str()) != 0)
+        if (chdir(options.workDir.empty() ? dir.c_str() : options.workDir.c_str()) != 0)
             _exit(127);
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -12,6 +12,7 @@ struct RunOptions {
     int timeoutSeconds = 60;
     long fileSizeLimit = 0;                     // bytes a file may reach (ulimit -f); 0 none
     int errFd = -1;                             // standard error there instead of a file
+    std::string workDir;                        // the run's current directory, when not dir
 };
 
 struct RunResult {

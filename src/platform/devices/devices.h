@@ -122,7 +122,8 @@ bool MouseTakeWheelArrival();
 
 // --- Dropped files ---
 // The paths of files dropped on the window, oldest first. The queue holds
-// DROP_QUEUE paths; more dropped at once are forgotten.
+// DROP_QUEUE paths; more dropped at once are forgotten. It holds more than a list of
+// files takes, so a drop that overflows it is always one the program says is too many.
 constexpr int DROP_QUEUE = 256;
 void QueueDroppedFile(const std::string &path);
 bool DroppedFilesWaiting();

@@ -1,6 +1,8 @@
 // The headless driver: the script of input commands, the virtual clock that runs it,
 // and snapshots of the screen.
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -259,16 +261,45 @@ static uint8_t To8Bit(uint8_t v)
     return uint8_t((v > 63 ? 63 : v) * 255 / 63);
 }
 
-// The file is written beside its final name and renamed, so no half file is left.
+// A new file beside the final name, under a name no file had (nothing planted there is
+// followed or emptied), in the table of working files until it is renamed, so that no
+// half file is left, an interrupt included. -1 with errno when it cannot be made.
+static int CreatePartFile(const std::string &path, std::string *temporary, int *slot)
+{
+    *temporary = path + ".part.XXXXXX";
+    int fd = mkostemp(temporary->data(), O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    *slot = PlatformAddWorkingFile(temporary->c_str());
+    if (*slot < 0) {
+        close(fd);
+        unlink(temporary->c_str());
+        errno = EMFILE;
+        return -1;
+    }
+    return fd;
+}
+
+// The file is written beside its final name and renamed, so no half file is left; it
+// then takes the mode of any file the user makes.
 bool WriteScreenGif(const std::string &path, const uint8_t *pixels, const uint8_t *palette,
                     int width, int height)
 {
-    std::string temporary = path + ".part";
+    std::string temporary;
+    int slot = -1;
+    int fd = CreatePartFile(path, &temporary, &slot);
+    if (fd < 0)
+        return false;
     int error = 0;
     errno = 0;
-    GifFileType *gif = EGifOpenFileName(temporary.c_str(), false, &error);
-    if (!gif)
+    GifFileType *gif = EGifOpenFileHandle(fd, &error);
+    if (!gif) {
+        int saved = errno ? errno : EIO;
+        close(fd);
+        PlatformRemoveWorkingFile(slot);
+        errno = saved;
         return false;
+    }
     EGifSetGifVersion(gif, false);
     ColorMapObject *map = GifMakeMapObject(256, nullptr);
     bool ok = map != nullptr;
@@ -282,10 +313,14 @@ bool WriteScreenGif(const std::string &path, const uint8_t *pixels, const uint8_
              GIF_OK;
     ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
     GifFreeMapObject(map);
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
+    // Made for its owner alone, the file takes the usual mode once it is whole.
+    ok = ok && chmod(temporary.c_str(), PlatformCreationMode()) == 0;
+    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) {
+        PlatformDropWorkingFile(slot);
         return true;
+    }
     int saved = errno ? errno : EIO;
-    unlink(temporary.c_str());
+    PlatformRemoveWorkingFile(slot);
     errno = saved;
     return false;
 }

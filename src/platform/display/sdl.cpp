@@ -62,3 +62,22 @@ bool FindXlib()
         xlib = found;
     return missing.empty();
 }
+
+static void SayNothing(const char *, int, const char *, int, const char *, ...)
+{
+}
+
+bool QuietAlsa()
+{
+    static int quiet = -1;
+    if (quiet >= 0)
+        return quiet == 1;
+    using Handler = void (*)(const char *, int, const char *, int, const char *, ...);
+    // The library stays loaded: SDL's ALSA back end opens the same one.
+    void *library = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    auto set = library ? reinterpret_cast<int (*)(Handler)>(
+                             dlsym(library, "snd_lib_error_set_handler"))
+                       : nullptr;
+    quiet = set && set(SayNothing) == 0;
+    return quiet == 1;
+}

@@ -100,3 +100,11 @@ extern XLibrary xlib;
 // Finds the functions in the libX11 that is loaded already (SDL's), without loading one;
 // false when none is loaded or it lacks a required function.
 bool FindXlib();
+
+// On a machine without a sound card, ALSA (SDL's audio back end there) writes its
+// complaints to the standard error when a device opens. The viewer plays its tones as
+// silence then, so ALSA's own error handler is set to one that says nothing (in the
+// libasound that SDL loads, which this loads first); the process's standard error is
+// left alone, for the program's thread may write to it at any time. False when there is
+// no ALSA to quiet.
+bool QuietAlsa();

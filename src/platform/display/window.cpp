@@ -325,8 +325,8 @@ static bool StartThread()
     // The signals are the program's thread's to take: its waits end for them.
     sigset_t blocked, previous;
     sigemptyset(&blocked);
-    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGCHLD})
-        sigaddset(&blocked, number);
+    PlatformAddInterruptSignals(&blocked);
+    sigaddset(&blocked, SIGCHLD);
     pthread_sigmask(SIG_BLOCK, &blocked, &previous);
     win.thread = std::thread(VideoThread);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -1095,12 +1095,7 @@ static bool OpenAudio()
 {
     if (video.audio || video.audioFailed)
         return video.audio != 0;
-    // On a machine without a sound card the audio libraries complain on stderr; the
-    // viewer then simply plays its tones as silence, so their words are kept away.
-    int savedStderr = dup(2);
-    int quiet = open("/dev/null", O_WRONLY);
-    if (savedStderr >= 0 && quiet >= 0)
-        dup2(quiet, 2);
+    QuietAlsa();                        // no words from ALSA where there is no sound card
     SDL_AudioSpec want = {};
     want.freq = AUDIO_RATE;
     want.format = AUDIO_S16SYS;
@@ -1108,12 +1103,6 @@ static bool OpenAudio()
     want.samples = 512;
     if (sdl.SDL_WasInit(SDL_INIT_AUDIO) || sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
         video.audio = sdl.SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (savedStderr >= 0 && quiet >= 0)
-        dup2(savedStderr, 2);
-    if (quiet >= 0)
-        close(quiet);
-    if (savedStderr >= 0)
-        close(savedStderr);
     video.audioFailed = video.audio == 0;
     if (video.audio)
         sdl.SDL_PauseAudioDevice(video.audio, 0);

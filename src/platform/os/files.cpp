@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/os/os.h"
@@ -127,29 +128,94 @@ static int OpenUnnamedLog()
     return fd;
 }
 
-// The named log, taken only under its exclusive lock; a file deleted or replaced by
-// its holder between the open and the lock is opened again.
+unsigned PlatformCreationMode()
+{
+    // The mask is read, not set and set back: another thread may be making a file.
+    static int mode = -1;
+    if (mode >= 0)
+        return unsigned(mode);
+    std::string status;
+    int error = 0;
+    unsigned mask = 022;
+    if (PlatformReadText("/proc/self/status", TEXT_FILE_LIMIT, status, &error)) {
+        size_t at = status.find("\nUmask:");
+        if (at != std::string::npos)
+            mask = unsigned(std::strtoul(status.c_str() + at + 8, nullptr, 8));
+    }
+    mode = int(0666 & ~mask);
+    return unsigned(mode);
+}
+
+// The file under the log's name, locked, when it is one that a viewer may hold: fd -1
+// when there is none to hold (no file, a symbolic link, one this run cannot read), -2
+// when it is no regular file (errno set), -3 when another viewer holds it.
+static int HoldOldLog(const char *name)
+{
+    struct stat st;
+    if (lstat(name, &st) != 0 || S_ISLNK(st.st_mode))
+        return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+        return -2;
+    }
+    int fd = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return -3;
+    }
+    return fd;
+}
+
+// A new file beside the log, locked, renamed over its name while the file that had the
+// name is held: a viewer that opens either finds it locked.
+static int PlaceNewLog(const char *name)
+{
+    std::string temporary = std::string(name) + ".XXXXXX";
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // An interrupt before the rename leaves nothing behind.
+    int slot = PlatformAddWorkingFile(temporary.c_str());
+    if (fchmod(fd, PlatformCreationMode()) == 0 && flock(fd, LOCK_EX) == 0 &&
+        rename(temporary.c_str(), name) == 0) {
+        PlatformDropWorkingFile(slot);
+        return fd;
+    }
+    int error = errno;
+    close(fd);
+    unlink(temporary.c_str());
+    PlatformDropWorkingFile(slot);
+    errno = error;
+    return -1;
+}
+
+// The named log is always a new file of this run: whatever had the name (an old log, a
+// link to some other file) is replaced by the rename, never opened for writing, so no
+// file that the run did not make is emptied. It is taken only under its exclusive
+// lock; an old log deleted or replaced by its holder before the lock is looked at again.
 static int OpenNamedLog(const char *name, bool *busy)
 {
     *busy = false;
     for (int attempt = 0; attempt < 10; attempt++) {
-        int fd = PlatformOpenRegular(name, O_RDWR | O_CREAT);
-        if (fd < 0)
-            return -1;
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            close(fd);
+        int old = HoldOldLog(name);
+        if (old == -3) {
             *busy = true;
             return -1;
         }
-        if (SameFile(fd, name)) {
-            if (ftruncate(fd, 0) == 0)
-                return fd;
-            int error = errno;
-            close(fd);
-            errno = error;
+        if (old == -2)
             return -1;
+        if (old >= 0 && !SameFile(old, name)) {
+            close(old);
+            continue;
         }
-        close(fd);
+        int fd = PlaceNewLog(name);
+        int error = errno;
+        if (old >= 0)
+            close(old);
+        errno = error;
+        return fd;
     }
     *busy = true;
     return -1;
@@ -165,6 +231,9 @@ FILE *PlatformOpenRunLog(const char *name)
         fd = OpenUnnamedLog();
     if (fd < 0)
         return nullptr;
+    // Another viewer may have renamed its own log over this one since: this run's log
+    // then has no name.
+    runLogNamed = runLogNamed && SameFile(fd, name);
     runLog = fdopen(fd, "w+");
     if (!runLog) {
         close(fd);

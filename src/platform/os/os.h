@@ -3,6 +3,8 @@
 // the table of working files, the compose table of the window's keyboard, and the exit.
 // Nothing here knows of a display.
 #pragma once
+#include <signal.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -19,21 +21,28 @@ long PlatformFreeMemoryKB();                // MemAvailable
 int PlatformRunShell();
 
 // --- Signals and working files ---
-// INT, TERM and HUP set a pending interrupt that the program takes where it waits or
-// polls for input (PlatformCheckInterrupt, called by the input polls and pauses): the
-// onInterrupt callback runs the program's shutdown path. A program that has not ended
-// a second after the signal (it makes no such call, or its interrupt path waits on a
-// file) is ended by the watchdog: the working files removed first, then
-// "Interrupted!" on the standard output unless the interrupt path had begun, status 0.
-// SEGV, BUS, FPE, ILL and ABRT may come from inside the allocator or stdio, so their
-// path removes the working files and an empty log of this run, then writes "SEGV\n"
-// (and so on) to the standard error, and ends with status 1 (a BUS inside
-// PlatformCopyMapped is that copy's failure instead). SIGPIPE is ignored: a closed
-// output stream makes writes fail instead of ending the run.
+// Every signal whose default would end the process is taken. INT, TERM, HUP, ALRM,
+// USR1, USR2, VTALRM, PROF, IO, PWR, STKFLT and the real-time signals set a pending
+// interrupt that the program takes where it waits or polls for input
+// (PlatformCheckInterrupt, called by the input polls and pauses): the onInterrupt
+// callback runs the program's shutdown path. A program that has not ended a second
+// after the signal (it makes no such call, or its interrupt path waits on a file) is
+// ended by the watchdog: the working files removed first, then "Interrupted!" on the
+// standard output unless the interrupt path had begun, status 0. SEGV, BUS, FPE, ILL,
+// ABRT, TRAP, SYS, QUIT and XCPU (those whose default dumps core) may come from inside
+// the allocator or stdio, so their path removes the working files and an empty log of
+// this run, then writes "SEGV\n" (and so on) to the standard error, and ends with status
+// 1 (a BUS inside PlatformCopyMapped is that copy's failure instead). Of those added to
+// the design's INT, TERM, HUP and faults, one that the program was started with ignored
+// stays ignored. PIPE and XFSZ are ignored: a closed output stream or a file at its size
+// limit makes writes fail instead of ending the run.
 void PlatformInstallSignals(void (*onInterrupt)());
 void PlatformCheckInterrupt();              // runs onInterrupt when one is pending
 bool PlatformInterruptPending();
 void RaiseInterrupt();                      // the interrupt path, raised by the drivers
+// Adds the signals of the interrupt path to set: a thread of the platform's own blocks
+// them, so that they end the program thread's waits.
+void PlatformAddInterruptSignals(sigset_t *set);
 
 // The one table of the program's working files (the row store's buffer file and the
 // commands' temporary files). Names are copied in advance and the file's device and
@@ -84,11 +93,15 @@ int PlatformOpenRegular(const char *path, int flags);
 FILE *PlatformOpenRegularStream(const char *path);     // for reading; nullptr, errno
 // strerror, except "not a regular file" (ENXIO) and "file too large" (EFBIG).
 const char *PlatformFileErrorText(int error);
+// The mode a file the user keeps is made with: 0666 less the umask.
+unsigned PlatformCreationMode();
 // The run's log, `name` in the current directory, written through the stream it
-// returns. It is held under an exclusive lock for the run and emptied when taken; when
-// another running viewer holds it, this run keeps a log of its own that has no name, so
-// no run reads, empties or deletes a log that another is writing. nullptr (errno) when
-// no log can be made.
+// returns. It is a new file renamed over whatever had the name (an old log, a symbolic
+// link), so no file the run did not make is followed or emptied; a directory or another
+// file that is not regular under the name is left alone and no log is made. It is held
+// under an exclusive lock for the run; when another running viewer holds it, this run
+// keeps a log of its own that has no name, so no run reads, replaces or deletes a log
+// that another is writing. nullptr (errno) when no log can be made.
 FILE *PlatformOpenRunLog(const char *name);
 // Copies the log to out (none when out is nullptr), deletes the named log when it is
 // empty, and closes it; false when it could not be read back.

@@ -18,7 +18,7 @@
 #include "platform/os/os.h"
 
 static volatile sig_atomic_t interruptPending;
-static volatile sig_atomic_t interruptSignalled;   // INT, TERM or HUP came: the alarm runs
+static volatile sig_atomic_t interruptSignalled;   // a signal of the interrupt came: the alarm runs
 static bool inInterrupt;                // the interrupt path is running
 static void (*onInterrupt)();
 static void (*exitHook)(int status);
@@ -170,10 +170,13 @@ static void InterruptHandler(int)
 }
 
 // Files first, words last: a write to a stream nobody reads may fail or block.
-static void WatchdogHandler(int)
+static void WatchdogHandler(int number)
 {
-    if (!interruptSignalled)
+    // An alarm from outside, before any interrupt, is one itself.
+    if (!interruptSignalled) {
+        InterruptHandler(number);
         return;
+    }
     int error = errno;
     RemoveAll(true);
     // Once the interrupt path has begun, it has given its own report.
@@ -183,15 +186,30 @@ static void WatchdogHandler(int)
     _exit(0);
 }
 
+// Every signal whose default ends the process is taken. Those whose default also dumps
+// core take the fatal path, named by it; the others take the keyboard interrupt's.
+// PIPE and XFSZ are ignored instead (see PlatformInstallSignals).
+struct FaultSignal {
+    int number;
+    const char *report;
+    bool sent;                          // only ever sent, never a fault of the program's
+};
+static const FaultSignal faultSignals[] = {
+    {SIGSEGV, "SEGV\n", false}, {SIGBUS, "BUS\n", false},   {SIGFPE, "FPE\n", false},
+    {SIGILL, "ILL\n", false},   {SIGABRT, "ABRT\n", false}, {SIGTRAP, "TRAP\n", false},
+    {SIGSYS, "SYS\n", false},   {SIGQUIT, "QUIT\n", true},  {SIGXCPU, "XCPU\n", true}};
+// INT, TERM and HUP were the design's; the rest (the real-time signals too) end the
+// process just as quietly when left to their default.
+static const int designInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+static const int otherInterrupts[] = {SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
+                                      SIGSTKFLT};
+
 static const char *FatalName(int number)
 {
-    switch (number) {
-    case SIGSEGV: return "SEGV\n";
-    case SIGBUS: return "BUS\n";
-    case SIGFPE: return "FPE\n";
-    case SIGILL: return "ILL\n";
-    default: return "ABRT\n";
-    }
+    for (const FaultSignal &fault : faultSignals)
+        if (fault.number == number)
+            return fault.report;
+    return "ABRT\n";
 }
 
 static volatile sig_atomic_t fatalInstalled;
@@ -201,8 +219,8 @@ static void FatalHandler(int number)
     // A second fault from here on ends the program at once.
     struct sigaction initial = {};
     initial.sa_handler = SIG_DFL;
-    for (int fatal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        sigaction(fatal, &initial, nullptr);
+    for (const FaultSignal &fault : faultSignals)
+        sigaction(fault.number, &initial, nullptr);
     RemoveAll(true);
     WriteText(STDERR_FILENO, FatalName(number));
     _exit(1);
@@ -265,6 +283,25 @@ bool PlatformCopyMapped(uint8_t *destination, size_t pitch, const uint8_t *sourc
     return true;
 }
 
+// A signal the program was started with ignored (as nohup and a shell's background
+// jobs start it) ends nothing, so it stays ignored.
+static bool Ignored(int number)
+{
+    struct sigaction now;
+    return sigaction(number, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+}
+
+void PlatformAddInterruptSignals(sigset_t *set)
+{
+    for (int number : designInterrupts)
+        sigaddset(set, number);
+    for (int number : otherInterrupts)
+        sigaddset(set, number);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; number++)
+        sigaddset(set, number);
+    sigaddset(set, SIGALRM);
+}
+
 void PlatformInstallSignals(void (*interrupt)())
 {
     onInterrupt = interrupt;
@@ -272,14 +309,21 @@ void PlatformInstallSignals(void (*interrupt)())
     sigemptyset(&action.sa_mask);
     action.sa_handler = InterruptHandler;
     action.sa_flags = SA_RESTART;
-    for (int number : {SIGINT, SIGTERM, SIGHUP})
+    for (int number : designInterrupts)
         sigaction(number, &action, nullptr);
+    for (int number : otherInterrupts)
+        if (!Ignored(number))
+            sigaction(number, &action, nullptr);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; number++)
+        if (!Ignored(number))
+            sigaction(number, &action, nullptr);
     action.sa_handler = WatchdogHandler;
     sigaction(SIGALRM, &action, nullptr);
     action.sa_handler = FatalHandler;
     action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int number : {SIGSEGV, SIGFPE, SIGILL, SIGABRT})
-        sigaction(number, &action, nullptr);
+    for (const FaultSignal &fault : faultSignals)
+        if (fault.number != SIGBUS && !(fault.sent && Ignored(fault.number)))
+            sigaction(fault.number, &action, nullptr);
     InstallBusHandler();
     fatalInstalled = 1;
     // A file that reaches the size limit makes its write fail, as a full disk does,
