@@ -383,9 +383,10 @@ static bool Dragged(int x1, int y1, int x, int y)
     return std::abs(x - x1) >= DRAG_DISTANCE || std::abs(y - y1) >= DRAG_DISTANCE;
 }
 
-// A band that ends while the press of its first corner is still held (out of the view,
-// or by a key) returns once the button is let go, or the next wait would read the held
-// button as a click where the pointer stands. A close is taken meanwhile.
+// A band that ends with the button down (the press of its second corner, or out of the
+// view or by a key while the first is held) returns once the button is let go, or the
+// next wait would read the held button as a click where the pointer stands. A close is
+// taken meanwhile.
 static void AwaitRelease()
 {
     int x, y;
@@ -402,14 +403,14 @@ void SelectArea(int *x1, int *y1, int *x2, int *y2)
     if (lastKey != 0)
         return;
     int cx, cy;
-    bool held = PointerButtons(&cx, &cy, 1) != 0, dragged = false;
+    bool held = PointerButtons(&cx, &cy, 1) != 0, down = held, dragged = false;
     SetWriteMode(XOR_PUT);
     DrawBand(*x1, *y1, cx, cy);
     SizeLabel label;
     DrawSizeLabel(label, *x1, *y1, cx, cy);
     for (;;) {
         int nx, ny;
-        bool down = PointerButtons(&nx, &ny, 1) != 0;
+        down = PointerButtons(&nx, &ny, 1) != 0;
         if (nx != cx || ny != cy) {
             // The label goes first and comes last, so it never keeps band pixels.
             EraseSizeLabel(label);
@@ -435,7 +436,7 @@ void SelectArea(int *x1, int *y1, int *x2, int *y2)
     SetWriteMode(COPY_PUT);
     *x2 = cx;
     *y2 = cy;
-    if (held)
+    if (down)
         AwaitRelease();
 }
 
