@@ -329,26 +329,34 @@ bool InsideView(int x, int y)
            y <= viewTop + viewLastRow;
 }
 
-// The size label of the rubber band. Text is always drawn in copy mode, so the label
-// keeps the pixels it covers and puts them back when it goes.
+// The size label of the rubber band: the text on a box in the message line's colours,
+// legible on any picture. It is drawn in copy mode, so it keeps the pixels it covers
+// and puts them back when it goes.
 struct SizeLabel {
     std::vector<uint8_t> under;
-    int left = 0, top = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;
 };
+
+constexpr int LABEL_MARGIN = 2;             // between the box's edge and the text
 
 static void DrawSizeLabel(SizeLabel &label, int x1, int y1, int x2, int y2)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%dx%d", std::abs(x2 - x1), std::abs(y2 - y1));
     int w = textwidth(text), h = textheight(text);
-    label.left = (x1 + x2) / 2 - w / 2;
-    label.top = (y1 + y2) / 2;
-    unsigned size = imagesize(label.left, label.top, label.left + w, label.top + h);
+    int x = (x1 + x2) / 2 - w / 2, y = (y1 + y2) / 2;
+    label.left = x - LABEL_MARGIN;
+    label.top = y - LABEL_MARGIN;
+    label.right = x + w + LABEL_MARGIN;
+    label.bottom = y + h + LABEL_MARGIN;
+    unsigned size = imagesize(label.left, label.top, label.right, label.bottom);
     label.under.assign(size, 0);
     if (size)
-        getimage(label.left, label.top, label.left + w, label.top + h, label.under.data());
-    setcolor(penColour);
-    outtextxy(label.left, label.top, text);
+        getimage(label.left, label.top, label.right, label.bottom, label.under.data());
+    setfillstyle(SOLID_FILL, darkestColour);
+    bar(label.left, label.top, label.right, label.bottom);
+    setcolor(brightestColour);
+    outtextxy(x, y, text);
 }
 
 static void EraseSizeLabel(SizeLabel &label)
@@ -365,27 +373,44 @@ static void DrawBand(int x1, int y1, int x2, int y2)
     rectangle(x1, y1, x2, y2);
 }
 
+// A press that takes the pointer this far from the first corner (screen pixels, either
+// way) is a drag, which its release ends; a shorter one is the first click of click,
+// move, click.
+constexpr int DRAG_DISTANCE = 4;
+
+static bool Dragged(int x1, int y1, int x, int y)
+{
+    return std::abs(x - x1) >= DRAG_DISTANCE || std::abs(y - y1) >= DRAG_DISTANCE;
+}
+
+// A band that ends with the button down (the press of its second corner, or out of the
+// view or by a key while the first is held) returns once the button is let go, or the
+// next wait would read the held button as a click where the pointer stands. A close is
+// taken meanwhile.
+static void AwaitRelease()
+{
+    int x, y;
+    while (PointerButtons(&x, &y, 1))
+        KeyAvailable();
+}
+
+// The band follows the pointer from the first corner until the second: the release of
+// a drag, or the press of a second click. It ends early where the pointer leaves the
+// view, and on a key (lastKey), which cancels the selection as before the first corner.
 void SelectArea(int *x1, int *y1, int *x2, int *y2)
 {
     WaitForInput(x1, y1, 1);
     if (lastKey != 0)
         return;
-    int x, y;
-    while (PointerButtons(&x, &y, 1)) {
-    }
     int cx, cy;
-    ReadPointer(&cx, &cy);
+    bool held = PointerButtons(&cx, &cy, 1) != 0, down = held, dragged = false;
     SetWriteMode(XOR_PUT);
     DrawBand(*x1, *y1, cx, cy);
     SizeLabel label;
     DrawSizeLabel(label, *x1, *y1, cx, cy);
     for (;;) {
         int nx, ny;
-        bool down = PointerButtons(&nx, &ny, 1) != 0;
-        *x2 = nx;
-        *y2 = ny;
-        if (down)
-            break;
+        down = PointerButtons(&nx, &ny, 1) != 0;
         if (nx != cx || ny != cy) {
             // The label goes first and comes last, so it never keeps band pixels.
             EraseSizeLabel(label);
@@ -395,12 +420,24 @@ void SelectArea(int *x1, int *y1, int *x2, int *y2)
             cx = nx;
             cy = ny;
         }
+        dragged = dragged || (held && Dragged(*x1, *y1, cx, cy));
+        if (down != held && (down || dragged))
+            break;
+        held = down;
         if (!InsideView(cx, cy))
             break;
+        if (KeyAvailable()) {
+            lastKey = ReadKey();
+            break;
+        }
     }
     EraseSizeLabel(label);
     DrawBand(*x1, *y1, cx, cy);
     SetWriteMode(COPY_PUT);
+    *x2 = cx;
+    *y2 = cy;
+    if (down)
+        AwaitRelease();
 }
 
 void ShowPointerCoordinates(int x, int y)

@@ -60,6 +60,8 @@ void SetCommandIdleWork(IdleWork beforeWait, IdleWork everyPass);
 // Idle work that draws takes the wait's pointer cross off the screen and puts it back.
 void HidePointerCross();
 void ShowPointerCross();
+// The rubber band from a first corner to the second: the release of a drag or a second
+// click. A key before either corner ends it with lastKey set; it returns with the button up.
 void SelectArea(int *x1, int *y1, int *x2, int *y2);
 bool InsideView(int x, int y);
 void ShowPointerCoordinates(int x, int y);

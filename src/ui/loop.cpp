@@ -354,10 +354,19 @@ static void PageDown()
         DrawViewOrReport(record, 0, -(record->height / 10));
 }
 
-// The wheel: a notch moves the picture a tenth of the view, as a step of the Up and
-// Down keys' scrolling would (wheel up as Up); with Shift the notches move it across
-// (wheel up as Left), and a notch to the right as Right does. With Ctrl a notch up is
-// Mag +, a notch down Mag -. A spin of many notches counts as WHEEL_MOST.
+// The key after a zoom to one half: the zoom back to 1, nothing else.
+static void BackFromHalf()
+{
+    zoomFactor = 1.0f;
+    if (DrawView(CurrentRecord(), pendingDx, pendingDy) == -1)
+        ShowMessage(ErrorText());
+}
+
+// The wheel, as on the desktop: a notch towards the user shows what lies below (the
+// picture moves up a tenth of the view), with Shift what lies to the right, and a notch
+// tilted to the right what lies there. With Ctrl a notch away from the user zooms in as
+// + does, one towards the user out as - does. A spin of many notches counts as
+// WHEEL_MOST.
 constexpr int WHEEL_MOST = 20;
 
 static int Notches(int n)
@@ -365,16 +374,24 @@ static int Notches(int n)
     return n < -WHEEL_MOST ? -WHEEL_MOST : n > WHEEL_MOST ? WHEEL_MOST : n;
 }
 
+// Each notch is one key of + or -, with the loop's rule that the key after a zoom to
+// one half only brings the zoom back to 1.
+static void WheelZoom(int notches)
+{
+    for (int i = 0; i < std::abs(notches); i++) {
+        pendingDx = pendingDy = 0;
+        if (zoomFactor == 0.5f)
+            BackFromHalf();
+        else
+            ZoomKey(notches < 0 ? 'u' : 'd');
+    }
+}
+
 static void Wheel()
 {
     int dx = Notches(lastWheel.dx), dy = Notches(lastWheel.dy);
     if (lastWheel.modifier == WHEEL_CTRL) {
-        for (int i = 0; i < std::abs(dy); i++) {
-            if (dy < 0)
-                MagPlus();
-            else
-                MagMinus();
-        }
+        WheelZoom(dy);
         return;
     }
     ImageRecord *record = CurrentRecord();
@@ -386,7 +403,7 @@ static void Wheel()
     }
     int across = std::max(1, int(viewWidth / 10 / zoomFactor));
     int down = std::max(1, int(viewLastRow / 10 / zoomFactor));
-    DrawViewOrReport(record, -dx * across, -dy * down);
+    DrawViewOrReport(record, dx * across, dy * down);
 }
 
 static void OpenDroppedFiles() { OpenDropped(); }
@@ -557,9 +574,7 @@ void RunCommandLoop()
         imageTable.previous = imageTable.current;
         // A key after a zoom to one half only brings the zoom back to 1.
         if (zoomFactor == 0.5f) {
-            zoomFactor = 1.0f;
-            if (DrawView(CurrentRecord(), pendingDx, pendingDy) == -1)
-                ShowMessage(ErrorText());
+            BackFromHalf();
             continue;
         }
         pendingDx = pendingDy = 0;

@@ -3,6 +3,7 @@
 // takes one step a frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -34,10 +35,11 @@ protected:
     }
 };
 
-// A notch moves the picture a tenth of the view: up as the Up key's scrolling does (the
-// origin goes down the picture), with Shift across as Left does, tilted to the right as
-// Right does. The readout at the view's top left names the origin's column, and the row
-// before the origin's (the view starts one row short of the origin once it has moved).
+// A notch moves the picture a tenth of the view as on the desktop: towards the user it
+// shows what lies below (the origin goes down the picture), with Shift what lies to the
+// right, tilted to the right what lies there. The readout at the view's top left names
+// the origin's column, and the row before the origin's (the view starts one row short of
+// the origin once it has moved).
 TEST_F(HabitsRun, TheWheelScrollsATenthOfTheViewANotch)
 {
     Gif("tall.gif", ReadoutGif(100, 2000, Row));
@@ -48,13 +50,14 @@ TEST_F(HabitsRun, TheWheelScrollsATenthOfTheViewANotch)
         std::vector<std::string> turns;
         std::vector<int> readouts;
     } cases[] = {
-        {"tall.gif", {"wheel 0 -2"}, {2 * down - 1}},
-        {"tall.gif", {"wheel 0 -3", "wheel 0 1"}, {3 * down - 1, 2 * down - 1}},
-        {"tall.gif", {"wheel 0 1"}, {0}},                  // the top is as far as it goes
-        {"tall.gif", {"wheel 0 -1 SHIFT"}, {0}},           // across: nothing to move
-        {"wide.gif", {"wheel 0 -3 SHIFT"}, {3 * across}},
-        {"wide.gif", {"wheel 0 -3 SHIFT", "wheel 1 0"}, {3 * across, 2 * across}},
-        {"wide.gif", {"wheel 0 -2"}, {0}},                 // up and down: nothing to move
+        {"tall.gif", {"wheel 0 2"}, {2 * down - 1}},
+        {"tall.gif", {"wheel 0 3", "wheel 0 -1"}, {3 * down - 1, 2 * down - 1}},
+        {"tall.gif", {"wheel 0 -1"}, {0}},                 // the top is as far as it goes
+        {"tall.gif", {"wheel 0 1 SHIFT"}, {0}},            // across: nothing to move
+        {"wide.gif", {"wheel 0 3 SHIFT"}, {3 * across}},
+        {"wide.gif", {"wheel 0 3 SHIFT", "wheel -1 0"}, {3 * across, 2 * across}},
+        {"wide.gif", {"wheel 2 0"}, {2 * across}},
+        {"wide.gif", {"wheel 0 2"}, {0}},                  // up and down: nothing to move
     };
     for (const auto &c : cases) {
         std::string script = "wait 300\n";
@@ -66,14 +69,32 @@ TEST_F(HabitsRun, TheWheelScrollsATenthOfTheViewANotch)
     }
 }
 
-// With Ctrl a notch up is Mag +, a notch down Mag -; the picture stays where it is.
-TEST_F(HabitsRun, CtrlAndTheWheelChangeTheLensMagnification)
+// With Ctrl each notch is a key of the picture's zoom: away from the user +, towards
+// the user -, with the same trace as the keys; the lenses' magnification stays.
+TEST_F(HabitsRun, CtrlAndTheWheelZoomAsPlusAndMinus)
 {
     Gif("tall.gif", ReadoutGif(100, 2000, Row));
-    RunResult r = Run({"tall.gif"}, "wait 300\nwheel 0 -2 CTRL\nwait 500\nwheel 0 1 ctrl\n"
-                                    "wait 500\nclick 3 19\nwait 500\n");
-    EXPECT_TRUE(InOrder(r, {"message 25 %", "message 35 %", "message 25 %"})) << TraceText(r);
-    EXPECT_EQ(Readouts(r), (std::vector<int>{0})) << TraceText(r);
+    const struct { const char *turns, *keys; } cases[] = {
+        {"wheel 0 -2 CTRL\nwait 500\nwheel 0 1 CTRL\n",
+         "key +\nwait 500\nkey +\nwait 500\nkey -\n"},
+        // From 1 down to one half; the notch after it only brings the zoom back to 1.
+        {"wheel 0 2 CTRL\nwait 500\nwheel 0 -1 CTRL\n",
+         "key -\nwait 500\nkey -\nwait 500\nkey +\n"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> traces[2];
+        int i = 0;
+        for (const char *input : {c.turns, c.keys}) {
+            RunResult r = Run({"tall.gif"}, std::string("wait 300\n") + input + "wait 500\n");
+            EXPECT_EQ(TraceFindPrefix(r, "message 35 %"), -1) << TraceText(r);
+            EXPECT_EQ(TraceFindPrefix(r, "message 15 %"), -1) << TraceText(r);
+            traces[i++] = FromStart(r);
+        }
+        EXPECT_EQ(traces[0], traces[1]) << c.turns;
+        EXPECT_NE(std::find(traces[0].begin(), traces[0].end(), "message Zoom at 2"),
+                  traces[0].end())
+            << c.turns;
+    }
 }
 
 // Each key of another viewer does what the key it stands for does: the same trace.

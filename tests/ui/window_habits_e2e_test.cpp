@@ -486,11 +486,12 @@ TEST_F(WindowHabits, TheCrossIsWhereTheHostPointerIs)
     EXPECT_EQ(r.status, 0) << TraceText(r);
 }
 
-// A notch of the wheel moves the picture a tenth of the view: up as the Up key's
-// scrolling, with Shift across as Left's, tilted right as Right's; with Ctrl a notch up
-// is Mag +, down Mag -, and the picture stays. The readout at the view's top left names
-// the origin's column plus the row before the origin's.
-TEST_F(WindowHabits, TheWheelScrollsAndWithCtrlChangesTheMagnification)
+// A notch of the wheel moves the picture a tenth of the view as on the desktop: towards
+// the user it shows what lies below, with Shift what lies to the right, tilted left what
+// lies to the left; with Ctrl a notch away from the user zooms in as + does, towards the
+// user out as - does. The readout at the view's top left names the origin's column plus
+// the row before the origin's.
+TEST_F(WindowHabits, TheWheelScrollsAndWithCtrlZooms)
 {
     ASSERT_TRUE(WriteTestGif(dir + "/large.gif",
                              ReadoutGif(3000, 2000, [](int x, int y) { return (x + y) % 256; })));
@@ -502,12 +503,10 @@ TEST_F(WindowHabits, TheWheelScrollsAndWithCtrlChangesTheMagnification)
         const char *turn;                       // xdotool's
         int readout;
     } turns[] = {
-        {"click --repeat 2 4", 2 * down - 1},
-        {"keydown shift click --repeat 3 4 keyup shift", 3 * across + 2 * down - 1},
-        {"click 5", 3 * across + down - 1},
-        {"click 7", 2 * across + down - 1},
-        {"keydown ctrl click --repeat 2 4 keyup ctrl sleep 0.5 keydown ctrl click 5 keyup ctrl",
-         2 * across + down - 1},
+        {"click --repeat 2 5", 2 * down - 1},
+        {"keydown shift click --repeat 3 5 keyup shift", 3 * across + 2 * down - 1},
+        {"click 4", 3 * across + down - 1},
+        {"click 6", 2 * across + down - 1},
     };
     std::vector<int> expected;
     for (const auto &turn : turns) {
@@ -517,13 +516,15 @@ TEST_F(WindowHabits, TheWheelScrollsAndWithCtrlChangesTheMagnification)
         expected.push_back(turn.readout);
         EXPECT_EQ(AwaitReadouts(expected.size()), expected) << turn.turn;
     }
+    Capture("xdotool keydown ctrl click --repeat 2 4 keyup ctrl sleep 0.5 keydown ctrl click 5 "
+            "keyup ctrl sleep 0.5");
     RunResult r = Quit(viewer);
     EXPECT_EQ(r.status, 0) << TraceText(r);
-    int from = TraceFind(r, "message 25 %");
-    EXPECT_GE(from, 0) << TraceText(r);
-    EXPECT_GE(TraceFind(r, "message 35 %", from), 0) << TraceText(r);
-    EXPECT_GE(TraceFind(r, "message 25 %", TraceFind(r, "message 35 %", from)), 0)
-        << TraceText(r);
+    int in = TraceFind(r, "message Zoom at 2");
+    int further = in < 0 ? -1 : TraceFind(r, "message Zoom at 3", in);
+    EXPECT_GE(further, 0) << TraceText(r);
+    EXPECT_GE(TraceFind(r, "message Zoom at 2", further < 0 ? 0 : further), 0) << TraceText(r);
+    EXPECT_EQ(TraceFindPrefix(r, "message 35 %"), -1) << TraceText(r);
     EXPECT_EQ(TraceFindPrefix(r, "beep 1"), -1) << TraceText(r);
 }
 

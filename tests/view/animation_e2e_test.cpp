@@ -498,7 +498,7 @@ TEST_F(AnimationRun, PiecesAndALensHoldThePlayback)
                                      Selection(50, 50, 110, 110) + AWAY + "wait 2000\n" +
                                      ButtonClick(CMD_KILLEM) + "wait 400\nclick 80 80\nwait 400\n" +
                                      AWAY + "wait 1500\n" + ButtonClick(CMD_CONVEX) + "wait 400\n" +
-                                     Selection(60, 60, 120, 120) + "click 600 470\nwait 400\n" +
+                                     Selection(60, 60, 120, 120) + "wait 600\nclick 600 470\nwait 400\n" +
                                      AWAY + "wait 1500\nkey t\nwait 1500\n",
                       options);
     int pick = TraceFind(r, "message Select an area"), kill = TraceFind(r, "message Select object");
