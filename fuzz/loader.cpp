@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/video.h"
+#include "base/settings.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/settings.h"
-#include "startup/video.h"
 #include "store/images.h"
 #include "store/rowstore.h"
 #include "view/animation.h"

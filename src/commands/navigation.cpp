@@ -3,15 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/errors.h"
+#include "base/settings.h"
 #include "commands/adjust.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/errors.h"
-#include "startup/settings.h"
 #include "store/images.h"
 #include "ui/beep.h"
 #include "ui/input.h"
-#include "ui/loop.h"
 #include "ui/menu.h"
 #include "ui/message.h"
 #include "ui/report.h"
@@ -51,6 +50,36 @@ static void ShowLoadedEntry(int i)
     DrawViewOrReport(imageTable.records[i], pendingDx, pendingDy);
     ResetAdjustment();
     DrawPanel();
+}
+
+// Decodes a not-yet-loaded entry in the foreground, after any background load; a
+// failure is reported and the previous entry comes back.
+int LoadOnDemand(int index)
+{
+    ImageTable &t = imageTable;
+    if (index < 0 || index >= t.count)
+        return 0;
+    if (t.backgroundIndex >= 0)
+        FinishAutoload();
+    if (ImageRecord *record = LoadGif(t.names[index], 0)) {
+        t.states[index] = Loaded;
+        t.records[index] = record;
+        char text[40];
+        std::snprintf(text, sizeof text, "Core avail %ldK", PlatformFreeMemoryKB());
+        ShowMessage(text);
+        return 1;
+    }
+    ReportError();
+    PlatformDelay(2500);
+    cleardevice();
+    DrawViewOrReport(t.previous < t.count ? t.records[t.previous] : nullptr, 0, 0);
+    t.current = t.previous;
+    DrawPanel();
+    if (diskFull)
+        for (int i = 0; i < t.count; i++)
+            if (t.states[i] == NotLoaded)
+                t.states[i] = Unloadable;
+    return 0;
 }
 
 // After LoadOnDemand drew entry i while decoding it.

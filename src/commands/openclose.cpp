@@ -6,19 +6,18 @@
 #include <cstring>
 #include <string>
 
+#include "base/errors.h"
+#include "base/screen.h"
+#include "base/settings.h"
 #include "commands/adjust.h"
 #include "commands/navigation.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/errors.h"
-#include "startup/filelist.h"
-#include "startup/settings.h"
-#include "startup/video.h"
+#include "store/filelist.h"
 #include "store/images.h"
 #include "ui/beep.h"
 #include "ui/dialog.h"
 #include "ui/input.h"
-#include "ui/loop.h"
 #include "ui/menu.h"
 #include "ui/message.h"
 #include "ui/report.h"

@@ -13,12 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/errors.h"
+#include "base/screen.h"
+#include "base/settings.h"
 #include "commands/adjust.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/errors.h"
-#include "startup/settings.h"
-#include "startup/video.h"
 #include "store/images.h"
 #include "store/rowstore.h"
 #include "ui/beep.h"

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/settings.h"
 #include "platform/platform.h"
-#include "startup/settings.h"
 
 constexpr int MAX_NAME_TRIES = 10000;
 

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/screen.h"
+#include "base/settings.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/filelist.h"
-#include "startup/settings.h"
-#include "startup/video.h"
+#include "store/filelist.h"
 #include "ui/beep.h"
 #include "ui/input.h"
 

@@ -4,13 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/screen.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/video.h"
 #include "ui/drawing.h"
 #include "ui/input.h"
 #include "ui/menu.h"
-#include "view/view.h"
 
 struct DialogRect {
     int left = 0, top = 0, right = 0, bottom = 0;

@@ -6,14 +6,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/ending.h"
+#include "base/program.h"
+#include "base/screen.h"
+#include "base/settings.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/program.h"
-#include "startup/settings.h"
-#include "startup/shutdown.h"
-#include "startup/video.h"
-#include "view/colour.h"
-#include "view/view.h"
 
 KeyCode lastKey;
 bool mousePresent;
@@ -95,8 +93,7 @@ static void TakeClose()
 {
     if (!PlatformCloseRequested())
         return;
-    ShutdownProgram();
-    PlatformExit(EXIT_OK);
+    EndRun(EXIT_OK);
 }
 
 bool KeyAvailable()

@@ -20,11 +20,10 @@
 #define LOADER_VBMI 0
 #endif
 
-#include "effects/pieces.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/errors.h"
-#include "startup/settings.h"
+#include "base/errors.h"
+#include "base/settings.h"
 #include "store/images.h"
 #include "store/rowstore.h"
 #include "ui/beep.h"

@@ -18,11 +18,9 @@
 #include <new>
 #include <vector>
 
-#include "commands/navigation.h"
-#include "effects/pieces.h"
+#include "base/errors.h"
+#include "base/settings.h"
 #include "platform/platform.h"
-#include "startup/errors.h"
-#include "startup/settings.h"
 #include "store/images.h"
 #include "store/rowstore.h"
 #include "ui/beep.h"
@@ -64,6 +62,7 @@ struct Playback {
 };
 
 static Playback playback;
+PlaybackHooks playbackHooks;
 // Images whose stored pixels were changed: they stay still.
 static std::vector<ImageKey> changedImages;
 
@@ -191,7 +190,8 @@ static ImageRecord *StoreComposedFrame(ImageRecord *record)
 {
     ImageTable &t = imageTable;
     if (t.backgroundIndex >= 0 || !LoaderIdle())
-        FinishAutoload();
+        if (playbackHooks.finishAutoload)
+            playbackHooks.finishAutoload();
     ImageRecord *composed = LoadComposedFrame(t.names[t.current]);
     if (!composed)
         return nullptr;
@@ -274,7 +274,7 @@ static bool Held()
     if (playback.held && viewDrawCount == playback.heldAt)
         return true;
     playback.held = false;
-    return pieceCount > 0;
+    return playbackHooks.piecesAfloat && playbackHooks.piecesAfloat();
 }
 
 void PlaybackIdle()

@@ -5,24 +5,23 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/adjust.h"
-#include "effects/pieces.h"
+#include "base/errors.h"
+#include "base/screen.h"
+#include "base/settings.h"
 #include "platform/kernel/graphics.h"
-#include "startup/errors.h"
-#include "startup/settings.h"
-#include "startup/video.h"
 #include "store/images.h"
 #include "store/rowstore.h"
 #include "ui/dosname.h"
 #include "ui/input.h"
 #include "ui/menu.h"
 #include "ui/message.h"
+#include "ui/report.h"
 #include "view/colour.h"
 
 float zoomFactor = 1.0f;
 int16_t scrollX, scrollY;
-uint16_t viewLeft, viewTop, viewWidth, viewLastRow, titleHeight;
 uint8_t clearView;
+bool pictureChanged;
 int16_t pendingDx, pendingDy;
 unsigned long viewDrawCount;
 
@@ -421,4 +420,12 @@ int ZoomKey(int key)
     if (DrawView(CurrentRecord(), pendingDx, pendingDy) == -1)
         ShowMessage(ErrorText());
     return 0;
+}
+
+bool DrawViewOrReport(ImageRecord *record, int dx, int dy)
+{
+    if (DrawView(record, dx, dy) != -1)
+        return true;
+    ReportError();
+    return false;
 }

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "app/video.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/video.h"
 #include "support/e2e.h"
 #include "support/fixtures.h"
 #include "support/viewer_run.h"
-#include "ui/readouts.h"
 #include "ui/menu.h"
+#include "ui/readouts.h"
 #include "view/view.h"
 
 namespace {
@@ -25,7 +25,6 @@ int Cell(int x, int y) { return (x & 15) | (y & 15) << 4; }
 
 class LoopRun : public ViewerRun {
 protected:
-
 
     // Trace lines from index from on that start with one of the prefixes.
     static std::vector<std::string> Lines(const RunResult &r, int from,

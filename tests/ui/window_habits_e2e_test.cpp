@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include "support/e2e.h"
 #include "support/fixtures.h"
 #include "ui/readouts.h"
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 namespace {
 

@@ -1,7 +1,6 @@
 // The animation engine: frames composed as the format defines them, the one palette,
 // the loop count, broken files, memory that does not grow with the frames, and the
 // schedule.
-#include "view/animation.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 
 #include "support/animated_gifs.h"
 #include "support/e2e.h"
+#include "view/animation.h"
 
 namespace {
 

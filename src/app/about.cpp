@@ -1,15 +1,15 @@
 // The about box in the middle of the screen and the AboutMe command that shows it over
 // the picture.
-#include "ui/about.h"
+#include "app/about.h"
 
 #include <algorithm>
 
+#include "app/video.h"
+#include "base/errors.h"
+#include "base/program.h"
 #include "commands/adjust.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/errors.h"
-#include "startup/program.h"
-#include "startup/video.h"
 #include "store/images.h"
 #include "ui/beep.h"
 #include "ui/dialog.h"

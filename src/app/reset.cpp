@@ -1,8 +1,14 @@
 // The resets of every module, in the order the program sets the modules up. The
 // records in the image table are their owner's to release first: the row store
 // they point into is closed here.
-#include "startup/reset.h"
+#include "app/reset.h"
 
+#include "app/layers.h"
+#include "app/video.h"
+#include "base/ending.h"
+#include "base/errors.h"
+#include "base/log.h"
+#include "base/settings.h"
 #include "commands/adjust.h"
 #include "commands/openclose.h"
 #include "commands/save.h"
@@ -14,12 +20,8 @@
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 #include "screens/picker.h"
-#include "startup/errors.h"
-#include "startup/filelist.h"
-#include "startup/settings.h"
-#include "startup/shutdown.h"
-#include "startup/video.h"
 #include "store/emsaccess.h"
+#include "store/filelist.h"
 #include "store/images.h"
 #include "store/rowstore.h"
 #include "ui/dialog.h"
@@ -34,9 +36,11 @@ void ResetAllState()
     ResetPlatform();
     ResetSettings();
     ResetErrors();
-    ResetShutdown();
+    ResetLog();
+    ResetEnding();
     ResetFileList();
     ResetGraphics();
+    ResetScreen();
     ResetVideo();
     ResetInput();
     ResetPlayback();
@@ -57,4 +61,5 @@ void ResetAllState()
     ResetMagnify();
     ResetGlass();
     ResetPicker();
+    ConnectLayers();
 }

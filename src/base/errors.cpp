@@ -1,4 +1,4 @@
-#include "startup/errors.h"
+#include "base/errors.h"
 
 uint8_t lastError;
 const char *const errorTexts[ERROR_CODES] = {

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "startup/errors.h"
-#include "startup/filelist.h"
-#include "startup/program.h"
-#include "startup/settings.h"
-#include "startup/usage_text.h"
+#include "app/usage_text.h"
+#include "base/errors.h"
+#include "base/program.h"
+#include "base/settings.h"
+#include "store/filelist.h"
 
 namespace {
 

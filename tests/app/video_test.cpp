@@ -5,12 +5,13 @@
 
 #include <string>
 
+#include "app/shutdown.h"
+#include "app/video.h"
+#include "base/errors.h"
+#include "base/log.h"
+#include "base/settings.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/errors.h"
-#include "startup/settings.h"
-#include "startup/shutdown.h"
-#include "startup/video.h"
 #include "support/e2e.h"
 
 namespace {
@@ -77,7 +78,7 @@ protected:
         ResetSettings();
         ResetErrors();
         ResetVideo();
-        ResetShutdown();
+        ResetLog();
         ResetPlatform();
         ResetGraphics();
         char cwd[4096];

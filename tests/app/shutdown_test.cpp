@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "app/shutdown.h"
+#include "base/ending.h"
+#include "base/log.h"
+#include "base/program.h"
 #include "platform/platform.h"
-#include "startup/shutdown.h"
 #include "support/e2e.h"
 
 namespace {
@@ -22,7 +25,7 @@ protected:
     std::string dir, oldDir;
     void SetUp() override
     {
-        ResetShutdown();
+        ResetLog();
         char cwd[4096];
         oldDir = getcwd(cwd, sizeof cwd) ? cwd : "/tmp";
         dir = MakeTempDir();
@@ -30,7 +33,7 @@ protected:
     }
     void TearDown() override
     {
-        ResetShutdown();
+        ResetLog();
         if (chdir(oldDir.c_str()) != 0)
             ADD_FAILURE() << "cannot go back to " << oldDir;
         RemoveTree(dir);
@@ -85,7 +88,7 @@ TEST_F(LogTest, UncreatableLogFallsBackToStderrAndCannotBeReopened)
     EXPECT_FALSE(ok);
     struct stat st;
     EXPECT_EQ(stat("lumorama.log", &st), 0);    // the directory is untouched
-    EXPECT_EXIT({ OpenLog(); CopyLogToOutput(); }, testing::ExitedWithCode(255),
+    EXPECT_EXIT({ OpenLog(); EndRun(EXIT_OK); }, testing::ExitedWithCode(255),
                 "^lumorama.log: Is a directory\n$");
 }
 

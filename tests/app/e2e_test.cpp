@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/usage_text.h"
 #include "support/e2e.h"
-#include "startup/usage_text.h"
 
 namespace {
 

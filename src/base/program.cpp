@@ -1,3 +1,3 @@
-#include "startup/program.h"
+#include "base/program.h"
 
 const char *programPath = "lumorama";

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "store/storage.h"
+#include "base/storage.h"
 
 struct Settings {
     int8_t resolutionIndex = -1;            // -1: not chosen yet

@@ -1,21 +1,22 @@
-#include "startup/startup.h"
+#include "app/startup.h"
 
 #include <cstdio>
 
+#include "app/about.h"
+#include "app/layers.h"
+#include "app/loop.h"
+#include "app/shutdown.h"
+#include "app/video.h"
+#include "base/errors.h"
+#include "base/program.h"
+#include "base/settings.h"
 #include "commands/navigation.h"
 #include "platform/platform.h"
-#include "startup/errors.h"
-#include "startup/filelist.h"
-#include "startup/program.h"
-#include "startup/settings.h"
-#include "startup/shutdown.h"
-#include "startup/video.h"
-#include "store/images.h"
 #include "screens/picker.h"
+#include "store/filelist.h"
+#include "store/images.h"
 #include "store/rowstore.h"
-#include "ui/about.h"
 #include "ui/beep.h"
-#include "ui/loop.h"
 #include "ui/menu.h"
 #include "ui/message.h"
 #include "ui/report.h"
@@ -49,6 +50,7 @@ static void EnterImages()
 int RunProgram(int argc, char **argv)
 {
     programPath = argc > 0 ? argv[0] : "lumorama";
+    ConnectLayers();
     InstallSignalHandlers();
     int fileArguments = ParseOptions(argc, argv);
     if (int status = BuildFileList(argc, argv, fileArguments))
@@ -65,7 +67,6 @@ int RunProgram(int argc, char **argv)
     if (!settings.quickStart && fileList.count > 2) {
         RunFilePicker(fileList.names, &fileList.count);
         if (fileList.count == 0) {
-            ShutdownProgram();
             return EXIT_OK;
         }
     }
@@ -87,6 +88,5 @@ int RunProgram(int argc, char **argv)
             Beep(BEEP_SUCCESS);
         RunCommandLoop();
     }
-    ShutdownProgram();
     return EXIT_OK;
 }

@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "startup/config.h"
-#include "startup/errors.h"
-#include "startup/settings.h"
+#include "app/config.h"
+#include "base/errors.h"
+#include "base/settings.h"
 #include "support/e2e.h"
 
 namespace {

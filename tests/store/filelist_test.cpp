@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "startup/errors.h"
-#include "startup/filelist.h"
-#include "startup/settings.h"
+#include "base/errors.h"
+#include "base/settings.h"
+#include "store/filelist.h"
 #include "store/images.h"
 #include "support/e2e.h"
 

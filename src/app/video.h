@@ -3,23 +3,10 @@
 #include <cstdint>
 #include <string>
 
-struct Resolution {
-    const char *name;                       // "320x200" ... used by option -m
-    uint16_t width, height;                 // as the driver last reported them
-    uint8_t charSize;                       // interface text size after a switch
-};
-
-extern Resolution resolutionTable[5];
-extern uint16_t screenWidth, screenHeight;
-extern uint8_t textCharSize;
-extern const uint8_t interfaceColours[6][3];    // 6-bit red, green, blue
-
-enum InterfaceColour { IC_BLACK = 0, IC_GREY = 1, IC_RED = 2, IC_GREEN = 3, IC_BLUE = 4, IC_YELLOW = 5 };
+#include "base/screen.h"
 
 void OpenGraphics(const char *programPath);     // exits on failure
 bool SwitchResolution(int index, int charSize);
-void LoadInterfaceColours();
-void SetInterfaceTextStyle();                   // small font, horizontal, textCharSize
 void RestoreTextMode();
 void CloseGraphics();
 bool GraphicsOpen();

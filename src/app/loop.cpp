@@ -1,12 +1,17 @@
 // The main command loop: waits for a click or a key, looks it up in the direct keys or
 // the menu table, runs the row's handler and shows what went wrong. The menu table, one
 // row a command, is here beside the loop's own commands.
-#include "ui/loop.h"
+#include "app/loop.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/about.h"
+#include "app/shutdown.h"
+#include "app/video.h"
+#include "base/errors.h"
+#include "base/settings.h"
 #include "commands/adjust.h"
 #include "commands/flips.h"
 #include "commands/navigation.h"
@@ -22,13 +27,8 @@
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 #include "screens/help.h"
-#include "startup/errors.h"
-#include "startup/settings.h"
-#include "startup/shutdown.h"
-#include "startup/video.h"
 #include "store/images.h"
 #include "store/rowstore.h"
-#include "ui/about.h"
 #include "ui/beep.h"
 #include "ui/dialog.h"
 #include "ui/input.h"
@@ -48,33 +48,6 @@ static void ShowNumber(const char *format, long value)
     char text[40];
     std::snprintf(text, sizeof text, format, value);
     ShowMessage(text);
-}
-
-
-int LoadOnDemand(int index)
-{
-    ImageTable &t = imageTable;
-    if (index < 0 || index >= t.count)
-        return 0;
-    if (t.backgroundIndex >= 0)
-        FinishAutoload();
-    if (ImageRecord *record = LoadGif(t.names[index], 0)) {
-        t.states[index] = Loaded;
-        t.records[index] = record;
-        ShowNumber("Core avail %ldK", PlatformFreeMemoryKB());
-        return 1;
-    }
-    ReportError();
-    PlatformDelay(2500);
-    cleardevice();
-    DrawViewOrReport(t.previous < t.count ? t.records[t.previous] : nullptr, 0, 0);
-    t.current = t.previous;
-    DrawPanel();
-    if (diskFull)
-        for (int i = 0; i < t.count; i++)
-            if (t.states[i] == NotLoaded)
-                t.states[i] = Unloadable;
-    return 0;
 }
 
 // --- The commands that live in the loop ---
@@ -239,64 +212,67 @@ static void ScrollRight() { AutoScroll(CMD_SCROLL_RIGHT); }
 static void ScrollUp() { AutoScroll(CMD_SCROLL_UP); }
 static void ScrollDown() { AutoScroll(CMD_SCROLL_DOWN); }
 
-// --- The menu table ---
+// --- The buttons' handlers ---
 
-// Hot keys of 256 and up keep their high byte in the flag.
-#define HOT(key) uint8_t((key) & 0xFF), uint8_t((key) >> 8)
-#define NONE 0, 0
-
-// Row by row, left button first, as the panel shows them.
-MenuItem menuTable[MENU_ITEMS] = {
-    {CMD_ABOUT, HOT('a'), "AboutMe", AboutCommand, 0, 0, 0, 0},
-    {CMD_SHELL, HOT(KEY_F9), "SHELL", Shell, 0, 0, 0, 0},
-    {CMD_640X400, HOT('1'), "640x400", Mode640x400, 0, 0, 0, 0},
-    {CMD_640X480, HOT('2'), "640x480", Mode640x480, 0, 0, 0, 0},
-    {CMD_800X600, HOT('3'), "800x600", Mode800x600, 0, 0, 0, 0},
-    {CMD_1024X768, HOT('4'), "1024x768", Mode1024x768, 0, 0, 0, 0},
-    {CMD_LIGHT_PLUS, NONE, "Light+", LightPlus, 0, 0, 0, 0},
-    {CMD_LIGHT_MINUS, NONE, "Light-", LightMinus, 0, 0, 0, 0},
-    {CMD_RED_PLUS, NONE, "Red+", RedPlus, 0, 0, 0, 0},
-    {CMD_RED_MINUS, NONE, "Red-", RedMinus, 0, 0, 0, 0},
-    {CMD_GREEN_PLUS, NONE, "Green+", GreenPlus, 0, 0, 0, 0},
-    {CMD_GREEN_MINUS, NONE, "Green-", GreenMinus, 0, 0, 0, 0},
-    {CMD_BLUE_PLUS, NONE, "Blue+", BluePlus, 0, 0, 0, 0},
-    {CMD_BLUE_MINUS, NONE, "Blue-", BlueMinus, 0, 0, 0, 0},
-    {CMD_RANDOM, NONE, "Random", Random, 0, 0, 0, 0},
-    {CMD_PUZZLE, HOT('p'), "Puzzle", Puzzle, 0, 0, 0, 0},
-    {CMD_GLASS, HOT('g'), "Glass", Glass, 0, 0, 0, 0},
-    {CMD_TILES, NONE, "Tiles", Tiles, 0, 0, 0, 0},
-    {CMD_CONVEX, NONE, "Convex", Convex, 0, 0, 0, 0},
-    {CMD_CONCAVE, NONE, "Concave", Concave, 0, 0, 0, 0},
-    {CMD_PREVIOUS, HOT('b'), "Previous", Previous, 0, 0, 0, 0},
-    {CMD_NEXT, HOT('n'), "Next", Next, 0, 0, 0, 0},
-    {CMD_MAG_PLUS, NONE, "Mag +", MagPlus, 0, 0, 0, 0},
-    {CMD_MAG_MINUS, NONE, "Mag -", MagMinus, 0, 0, 0, 0},
-    {CMD_HORZFLIP, HOT('h'), "HorzFlip", HorzFlipCommand, 0, 0, 0, 0},
-    {CMD_VERTFLIP, HOT('v'), "VertFlip", VertFlipCommand, 0, 0, 0, 0},
-    {CMD_ROTATE90, HOT(KEY_CTRL_R), "Rotate90", Rotate90Command, 0, 0, 0, 0},
-    {CMD_BLKWHTE, NONE, "Blk&Whte", BlackAndWhite, 0, 0, 0, 0},
-    {CMD_PICKEM, NONE, "Pick'em", PickEm, 0, 0, 0, 0},
-    {CMD_KILLEM, NONE, "Kill'em", KillEm, 0, 0, 0, 0},
-    {CMD_DELAY, HOT(KEY_F3), "Delay", Delay, 0, 0, 0, 0},
-    {CMD_SHOWEM, HOT(KEY_F2), "Show'em", ShowEm, 0, 0, 0, 0},
-    {CMD_SCROLL, NONE, "Scroll", DragScroll, 0, 0, 0, 0},
-    {CMD_SELECT, HOT('s'), "Select", Select, 0, 0, 0, 0},
-    {CMD_RESIZE, HOT('w'), "Resize", Resize, 0, 0, 0, 0},
-    {CMD_SAVE, HOT(KEY_CTRL_S), "Save", Save, 0, 0, 0, 0},
-    {CMD_SCROLL_LEFT, HOT(KEY_LEFT), "<<--", ScrollLeft, 0, 0, 0, 0},
-    {CMD_SCROLL_RIGHT, HOT(KEY_RIGHT), "-->>", ScrollRight, 0, 0, 0, 0},
-    {CMD_SCROLL_UP, HOT(KEY_UP), "___^", ScrollUp, 0, 0, 0, 0},
-    {CMD_SCROLL_DOWN, HOT(KEY_DOWN), "---v", ScrollDown, 0, 0, 0, 0},
-    {CMD_MEMORY, HOT('m'), "Memory", Memory, 0, 0, 0, 0},
-    {CMD_FULLSCR, HOT('f'), "FullScr", FullScreen, 0, 0, 0, 0},
-    {CMD_OPEN, HOT('o'), "Open", OpenImages, 0, 0, 0, 0},
-    {CMD_CLOSE, HOT('c'), "Close", CloseImage, 0, 0, 0, 0},
-    {CMD_RESTORE, HOT('r'), "Restore", Restore, 0, 0, 0, 0},
-    {CMD_EXIT, HOT('e'), "Exit", Exit, 0, 0, 0, 0},
+static const struct {
+    uint8_t command;
+    CommandHandler handler;
+} buttonHandlers[MENU_ITEMS] = {
+    {CMD_ABOUT, AboutCommand},
+    {CMD_SHELL, Shell},
+    {CMD_640X400, Mode640x400},
+    {CMD_640X480, Mode640x480},
+    {CMD_800X600, Mode800x600},
+    {CMD_1024X768, Mode1024x768},
+    {CMD_LIGHT_PLUS, LightPlus},
+    {CMD_LIGHT_MINUS, LightMinus},
+    {CMD_RED_PLUS, RedPlus},
+    {CMD_RED_MINUS, RedMinus},
+    {CMD_GREEN_PLUS, GreenPlus},
+    {CMD_GREEN_MINUS, GreenMinus},
+    {CMD_BLUE_PLUS, BluePlus},
+    {CMD_BLUE_MINUS, BlueMinus},
+    {CMD_RANDOM, Random},
+    {CMD_PUZZLE, Puzzle},
+    {CMD_GLASS, Glass},
+    {CMD_TILES, Tiles},
+    {CMD_CONVEX, Convex},
+    {CMD_CONCAVE, Concave},
+    {CMD_PREVIOUS, Previous},
+    {CMD_NEXT, Next},
+    {CMD_MAG_PLUS, MagPlus},
+    {CMD_MAG_MINUS, MagMinus},
+    {CMD_HORZFLIP, HorzFlipCommand},
+    {CMD_VERTFLIP, VertFlipCommand},
+    {CMD_ROTATE90, Rotate90Command},
+    {CMD_BLKWHTE, BlackAndWhite},
+    {CMD_PICKEM, PickEm},
+    {CMD_KILLEM, KillEm},
+    {CMD_DELAY, Delay},
+    {CMD_SHOWEM, ShowEm},
+    {CMD_SCROLL, DragScroll},
+    {CMD_SELECT, Select},
+    {CMD_RESIZE, Resize},
+    {CMD_SAVE, Save},
+    {CMD_SCROLL_LEFT, ScrollLeft},
+    {CMD_SCROLL_RIGHT, ScrollRight},
+    {CMD_SCROLL_UP, ScrollUp},
+    {CMD_SCROLL_DOWN, ScrollDown},
+    {CMD_MEMORY, Memory},
+    {CMD_FULLSCR, FullScreen},
+    {CMD_OPEN, OpenImages},
+    {CMD_CLOSE, CloseImage},
+    {CMD_RESTORE, Restore},
+    {CMD_EXIT, Exit},
 };
 
-#undef HOT
-#undef NONE
+void ConnectMenuHandlers()
+{
+    for (const auto &b : buttonHandlers)
+        for (MenuItem &item : menuTable)
+            if (item.command == b.command)
+                item.handler = b.handler;
+}
 
 // --- The direct keys ---
 

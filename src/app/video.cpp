@@ -1,16 +1,18 @@
-#include "startup/video.h"
+#include "app/video.h"
 
 #include <cstdio>
 #include <string>
 #include <strings.h>
 
+#include "app/config.h"
+#include "app/shutdown.h"
+#include "base/ending.h"
+#include "base/errors.h"
+#include "base/log.h"
+#include "base/program.h"
+#include "base/settings.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/config.h"
-#include "startup/errors.h"
-#include "startup/program.h"
-#include "startup/settings.h"
-#include "startup/shutdown.h"
 #include "store/images.h"
 #include "store/rowstore.h"
 #include "ui/beep.h"
@@ -20,27 +22,10 @@
 #include "ui/report.h"
 #include "view/view.h"
 
-static const Resolution defaultResolutions[5] = {
-    {"320x200", 320, 200, 1}, {"640x400", 640, 400, 4}, {"640x480", 640, 480, 4},
-    {"800x600", 800, 600, 5}, {"1024x768", 1024, 768, 6}};
-
-Resolution resolutionTable[5] = {
-    {"320x200", 320, 200, 1}, {"640x400", 640, 400, 4}, {"640x480", 640, 480, 4},
-    {"800x600", 800, 600, 5}, {"1024x768", 1024, 768, 6}};
-uint16_t screenWidth = 640, screenHeight = 480;
-uint8_t textCharSize = 4;
-const uint8_t interfaceColours[6][3] = {{0, 0, 0},  {45, 45, 45}, {63, 0, 0},
-                                        {5, 40, 5}, {0, 0, 40},   {50, 50, 0}};
-
 static bool graphicsOpen;
 
 void ResetVideo()
 {
-    for (int i = 0; i < 5; i++)
-        resolutionTable[i] = defaultResolutions[i];
-    screenWidth = 640;
-    screenHeight = 480;
-    textCharSize = 4;
     graphicsOpen = false;
 }
 
@@ -87,8 +72,8 @@ static bool ReadableFile(const std::string &path)
 // Early failures end here; the log holds nothing yet, so it goes with them.
 [[noreturn]] static void FailStartup(int status)
 {
-    CopyLog();
-    PlatformExit(status);
+    CopyLog();                          // the log goes with them: the status stays
+    EndRun(status);
 }
 
 static int DetectMode()
@@ -177,17 +162,6 @@ bool SwitchResolution(int index, int charSize)
     SetInterfaceTextStyle();
     LayoutPanel();
     return true;
-}
-
-void LoadInterfaceColours()
-{
-    for (int i = 0; i < 6; i++)
-        setrgbpalette(i, interfaceColours[i][0], interfaceColours[i][1], interfaceColours[i][2]);
-}
-
-void SetInterfaceTextStyle()
-{
-    settextstyle(SMALL_FONT, HORIZ_DIR, textCharSize);
 }
 
 void RestoreTextMode()

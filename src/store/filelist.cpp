@@ -1,4 +1,4 @@
-#include "startup/filelist.h"
+#include "store/filelist.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/ending.h"
+#include "base/errors.h"
+#include "base/program.h"
+#include "base/screen.h"
+#include "base/settings.h"
 #include "platform/platform.h"
-#include "startup/errors.h"
-#include "startup/program.h"
-#include "startup/settings.h"
-#include "startup/video.h"
 #include "store/images.h"
 
 FileList fileList;
@@ -50,7 +51,7 @@ static int LeadingNumber(const char *text)
 static void UsageExit(const char *heading)
 {
     PrintUsage(heading);
-    PlatformExit(EXIT_USAGE);
+    EndRun(EXIT_USAGE);
 }
 
 void ParseOption(const char *argument)

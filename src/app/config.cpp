@@ -1,4 +1,4 @@
-#include "startup/config.h"
+#include "app/config.h"
 
 #include <cerrno>
 #include <climits>
@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "base/program.h"
+#include "base/settings.h"
 #include "platform/platform.h"
-#include "startup/program.h"
-#include "startup/settings.h"
 
 static bool IsBlank(char c)
 {

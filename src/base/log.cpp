@@ -1,18 +1,15 @@
-#include "startup/shutdown.h"
+#include "base/log.h"
 
 #include <cerrno>
 
 #include "platform/platform.h"
-#include "startup/program.h"
-#include "startup/settings.h"
-#include "startup/video.h"
 
 FILE *logStream = stderr;
 // Whether OpenLog ran and whether it made the log: only a log of this run is copied.
 static enum { LOG_NONE, LOG_FILE, LOG_FAILED } logState;
 static int logError;                    // why the log could not be made or read back
 
-void ResetShutdown()
+void ResetLog()
 {
     PlatformCloseRunLog(nullptr);
     logStream = stderr;
@@ -45,41 +42,10 @@ bool CopyLog()
 
 // The status alone would not say what went wrong (a working directory the program
 // cannot write, say): the reason goes to the standard error.
-void CopyLogToOutput()
+bool CopyLogToOutput()
 {
     if (CopyLog())
-        return;
+        return true;
     std::fprintf(stderr, "%s: %s\n", LOG_NAME, PlatformFileErrorText(logError ? logError : EIO));
-    PlatformExit(EXIT_FAILURE_255);
-}
-
-void ShutdownProgram()
-{
-    CloseGraphics();
-    CopyLogToOutput();
-}
-
-// Taken where the program waits or polls for input: an interrupt (a signal, Ctrl+C,
-// the end of a script) or a display that failed, whose driver has said why.
-static void OnInterrupt()
-{
-    int failure = PlatformDisplayFailure();
-    CloseGraphics();
-    if (failure < 0)
-        std::fprintf(logStream, "Interrupted!\n");
-    CopyLogToOutput();
-    PlatformExit(failure < 0 ? EXIT_OK : failure);
-}
-
-void InstallSignalHandlers()
-{
-    PlatformInstallSignals(OnInterrupt);
-}
-
-void RunCommandShell()
-{
-    RestoreTextMode();
-    std::fprintf(stderr, "\nType  exit  to get back to Lumorama\n");
-    PlatformRunShell();
-    SwitchResolution(settings.resolutionIndex, textCharSize);
+    return false;
 }

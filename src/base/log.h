@@ -1,4 +1,5 @@
-// The log, the one shutdown path, signals and the command shell.
+// The log of storage reports: lumorama.log in the working directory while graphics are
+// on, copied to the standard output at the end and deleted when empty.
 #pragma once
 #include <cstdio>
 
@@ -8,8 +9,6 @@ void OpenLog();
 // Closes the log, copies it to stdout and deletes it when empty; false when it cannot
 // be reopened. Does nothing (true) when the log was never opened.
 bool CopyLog();
-void CopyLogToOutput();                 // exits 255 when the log cannot be reopened
-void ShutdownProgram();
-void InstallSignalHandlers();
-void RunCommandShell();
-void ResetShutdown();
+// CopyLog, and when it fails the reason on the standard error; false then.
+bool CopyLogToOutput();
+void ResetLog();
