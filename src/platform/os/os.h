@@ -69,6 +69,13 @@ void SetFatalLog(int fd, const char *name);
 // The exit: the display registers what must be closed first (the trace's "exit
 // STATUS" line, the window). Used by the program's one shutdown path only.
 void PlatformSetExitHook(void (*hook)(int status));
+// Every status the run ends with, the program's and the platform's, in one table.
+enum ExitStatus {
+    EXIT_OK = 0,                            // normal end, keyboard interrupt, a window lost
+    EXIT_USAGE = 1,                         // usage, no GIF files, missing driver, fatal signal
+    EXIT_NO_INPUT = 124,                    // a driver given no input for ten minutes
+    EXIT_FAILURE_255 = 255,                 // nothing usable, setting errors, no graphics mode
+};
 [[noreturn]] void PlatformExit(int status);
 void ResetOs();
 

@@ -223,7 +223,7 @@ static void FatalHandler(int number)
         sigaction(fault.number, &initial, nullptr);
     RemoveAll(true);
     WriteText(STDERR_FILENO, FatalName(number));
-    _exit(1);
+    _exit(EXIT_USAGE);
 }
 
 // A copy out of or into a mapped file meets BUS where the file has no page for it
