@@ -89,7 +89,8 @@ std::vector<uint8_t> Shown(const uint8_t *rgb)
 }
 
 // ImageMagick's frames of the file, coalesced, in 8-bit RGB; the pixels it leaves
-// transparent show the background colour, as the program's canvas does.
+// transparent show what lies behind the picture, as the program's canvas does: the
+// screen around the view, cleared to register 0, the interface's black.
 struct Coalesced {
     int width = 0, height = 0;
     std::vector<std::vector<uint8_t>> frames;   // width x height x 3 each
@@ -100,10 +101,14 @@ struct Coalesced {
     if (!OnPath("convert"))                                                                        \
     GTEST_SKIP() << "ImageMagick's convert is not installed"
 
-bool Coalesce(const std::string &path, int width, int height, const uint8_t background[3],
+const uint8_t BEHIND[3] = {0, 0, 0};
+
+bool Coalesce(const std::string &path, int width, int height, const uint8_t behind[3],
               Coalesced &out)
 {
-    std::string rgba = Capture("convert '" + path + "' -coalesce -depth 8 rgba:- 2>/dev/null");
+    // ImageMagick starts its canvas as the file's background colour unless it is told
+    // to start clear, as browsers and nsxiv do.
+    std::string rgba = Capture("convert '" + path + "' -set background none -coalesce -depth 8 rgba:- 2>/dev/null");
     size_t frame = size_t(width) * height * 4;
     if (rgba.empty() || rgba.size() % frame != 0)
         return false;
@@ -114,7 +119,7 @@ bool Coalesce(const std::string &path, int width, int height, const uint8_t back
         for (size_t i = 0; i < size_t(width) * height; i++) {
             const uint8_t *p = reinterpret_cast<const uint8_t *>(&rgba[at + i * 4]);
             for (int c = 0; c < 3; c++)
-                rgb[i * 3 + c] = p[3] == 0 ? background[c] : p[c];
+                rgb[i * 3 + c] = p[3] == 0 ? behind[c] : p[c];
         }
         out.frames.push_back(rgb);
     }
@@ -149,12 +154,11 @@ protected:
     }
 
     // The file written, and ImageMagick's coalesced frames of it at its canvas size over
-    // its background colour; false when convert gave none.
+    // what lies behind the picture; false when convert gave none.
     bool WriteCoalesced(const std::string &name, const AnimatedGif &gif, Coalesced &magick)
     {
         Write(name, gif);
-        return Coalesce(dir + "/" + name, gif.screenWidth, gif.screenHeight,
-                        &gif.global[size_t(gif.background) * 3], magick);
+        return Coalesce(dir + "/" + name, gif.screenWidth, gif.screenHeight, BEHIND, magick);
     }
 
     // The `frame I` lines: frame numbers and their times.
