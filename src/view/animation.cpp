@@ -881,8 +881,10 @@ static bool Reach(Animation &a, long loop, int index, int64_t budget)
             break;
         if (changed && a.work - start >= budget)
             break;
+        // A step onto the next frame composes what a jump to it would when it is a key
+        // frame, and reads nothing before it again.
         int key = LastKey(a, index);
-        bool forward = here && a.current < index && key <= a.current;
+        bool forward = here && a.current < index && key <= a.current + 1;
         if (forward ? Step(a) : Jump(a, key)) {
             a.wraps = loop;
             changed = true;
