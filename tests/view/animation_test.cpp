@@ -555,22 +555,8 @@ AnimationPlan TenFrames()
     return plan;
 }
 
-// The file with the codes of frame 5 turned to garbage from half-way through its data,
-// its blocks whole: the first reading passes over it, decoding it finds the fault.
-std::string BreakFifthFrame(const std::string &text, int64_t offset)
-{
-    std::string broken = text;
-    // Past the graphic control block (8 bytes), the descriptor (10) and the code size.
-    size_t at = size_t(offset) + 8 + 10 + 1, end = at;
-    while (uint8_t(broken[end]) > 0)
-        end += 1 + uint8_t(broken[end]);
-    for (size_t i = at + (end - at) / 2; i < end; i++)
-        broken[i] = char(0xFF);
-    for (size_t i = at; i < end; i += 1 + uint8_t(text[i]))
-        broken[i] = text[i];                // the lengths stay
-    return broken;
-}
-
+// Frame 5's codes turn to garbage from half-way through its data, its blocks whole: the
+// first reading passes over it, decoding it finds the fault.
 TEST_F(AnimationTest, ABrokenFrameShowsWhatDecodedAndTheFramesAfterItPlay)
 {
     AnimationPlan plan = TenFrames();
@@ -579,7 +565,7 @@ TEST_F(AnimationTest, ABrokenFrameShowsWhatDecodedAndTheFramesAfterItPlay)
     ASSERT_TRUE(AnimationOpen(a, path.c_str(), 250));
     ASSERT_EQ(a.frameCount, 10);
     EXPECT_EQ(EveryFrame(), clean);
-    std::string text = BreakFifthFrame(ReadFile(path), a.frames[4].offset);
+    std::string text = BreakFrameData(ReadFile(path), size_t(a.frames[4].offset));
     AnimationClose(a);
     WriteFile(path, text);
     ASSERT_TRUE(AnimationOpen(a, path.c_str(), 250));
@@ -610,7 +596,7 @@ TEST_F(AnimationTest, ABrokenFrameShowsWhatDecodedAndTheFramesAfterItPlay)
     path = Write(plan, "tables.gif");
     ASSERT_TRUE(AnimationOpen(a, path.c_str(), 250));
     ASSERT_FALSE(a.exactColours);
-    text = BreakFifthFrame(ReadFile(path), a.frames[4].offset);
+    text = BreakFrameData(ReadFile(path), size_t(a.frames[4].offset));
     AnimationClose(a);
     WriteFile(path, text);
     ASSERT_TRUE(AnimationOpen(a, path.c_str(), 250));
