@@ -6,6 +6,8 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -714,6 +716,70 @@ TEST_F(AnimationTest, MemoryDoesNotGrowWithTheFrames)
     if (heap > 0) {                             // 0 where a sanitizer owns the heap
         EXPECT_LT(HeapInUse(), heap + 16 * 1024);
     }
+}
+
+// The address space of this process, in bytes.
+size_t AddressSpace()
+{
+    std::string statm = ReadFile("/proc/self/statm");
+    return size_t(std::stoul(statm)) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+// Opened with only `room` bytes of address space to spare, in a child: 0 it opened, 1
+// ANIMATION_NO_MEMORY, 2 another failure, 3 an exception thrown; -1 when the child died.
+int OpenWithRoom(const std::string &path, size_t room)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        // Large blocks from mappings of their own, which the limit counts at once.
+        mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+        size_t limit = AddressSpace() + room;
+        rlimit r{limit, limit};
+        setrlimit(RLIMIT_AS, &r);
+        int status = 3;
+        try {
+            Animation b;
+            bool ok = AnimationOpen(b, path.c_str(), 64);
+            status = ok ? 0 : b.error == ANIMATION_NO_MEMORY ? 1 : 2;
+            AnimationClose(b);
+        } catch (...) {
+        }
+        _exit(status);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(AnimationTest, ShortOfMemoryTheOpeningFailsWithoutThrowing)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer owns the address space";
+#endif
+    // Frames of many colours in tables of their own: the palette is merged from the
+    // counts of a histogram, then quantised.
+    AnimationPlan plan;
+    plan.screenWidth = plan.screenHeight = 64;
+    for (int k = 0; k < 3; k++) {
+        FramePlan f = Solid(0, 0, 64, 64, 0);
+        for (int i = 0; i < 256; i++)
+            f.local.insert(f.local.end(), {uint8_t(i), uint8_t(k * 80 + i / 4), uint8_t(i ^ k)});
+        f.pixel = [](int x, int y) { return (x * 7 + y * 64) % 256; };
+        plan.frames.push_back(f);
+    }
+    std::string path = Write(plan);
+    std::vector<int> results;
+    for (size_t room : {size_t(256) << 10, size_t(1) << 20, size_t(3) << 20, size_t(5) << 20,
+                        size_t(7) << 20, size_t(256) << 20}) {
+        int result = OpenWithRoom(path, room);
+        EXPECT_GE(result, 0) << room << " bytes to spare: the child died";
+        EXPECT_NE(result, 3) << room << " bytes to spare: an allocation threw";
+        EXPECT_LT(result, 2) << room << " bytes to spare";
+        results.push_back(result);
+    }
+    EXPECT_EQ(results.front(), 1);
+    EXPECT_EQ(results.back(), 0);
 }
 
 // --- The schedule ---
