@@ -26,6 +26,8 @@
 // of the canvas for frames that restore the previous picture (only when the file has
 // such frames), a band of decoded rows, a read buffer, and 32 bytes a frame for the
 // frame list. Playing on decodes the next frame from the file; a new loop seeks back.
+// Building the palette of several tables takes some 5 MB for a while. No allocation
+// throws: each that fails makes AnimationOpen fail with ANIMATION_NO_MEMORY.
 //
 // Going to an earlier frame (stepping back) composes again from the nearest key frame
 // at or before it: frame 1, a frame that covers the whole canvas without
