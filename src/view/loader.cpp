@@ -61,7 +61,7 @@ static LoaderState loader;
 static Animation *kept;
 static const ImageRecord *keptFor;
 
-// Records whose whole file was read and held one image. Each load that completes sets
+// Records whose whole file was read and held no animation. Each load that completes sets
 // or clears the entry of its record, so a record made later at the address of a
 // released one is not taken for it.
 static const ImageRecord *stills[2 * MAX_IMAGES];
