@@ -32,8 +32,6 @@
 #include "view/colour.h"
 #include "view/view.h"
 
-constexpr int MAX_SIDE = 3000;
-
 // One load at a time; a background load keeps this between calls.
 struct LoaderState {
     bool idle = true;
@@ -102,15 +100,6 @@ bool LoaderKnownStill(const ImageRecord *record)
         if (stills[i] == record)
             return record != nullptr;
     return false;
-}
-
-static void DropAnimation(Animation *&animation)
-{
-    if (!animation)
-        return;
-    AnimationClose(*animation);
-    delete animation;
-    animation = nullptr;
 }
 
 int AnimationColourLimit()
@@ -208,7 +197,7 @@ static ImageRecord *Fail(uint8_t code, bool fromGiflib)
         std::fprintf(stderr, "\nGIF-LIB error: %s.\n", GifErrorString(loader.gif->Error));
     lastError = code;
     CloseGif();
-    DropAnimation(loader.animation);
+    DeleteAnimation(loader.animation);
     if (loader.record)
         ReleaseImage(loader.record);
     loader = LoaderState();
@@ -218,8 +207,8 @@ static ImageRecord *Fail(uint8_t code, bool fromGiflib)
 void ResetLoader()
 {
     CloseGif();
-    DropAnimation(loader.animation);
-    DropAnimation(kept);
+    DeleteAnimation(loader.animation);
+    DeleteAnimation(kept);
     keptFor = nullptr;
     stillCount = 0;
     if (loader.record)
@@ -311,14 +300,10 @@ static bool AnotherImageFollows()
 // On failure the first image stays.
 static AnimationError TakeAnimation(const char *name)
 {
-    Animation *animation = new (std::nothrow) Animation;
+    AnimationError error = ANIMATION_OK;
+    Animation *animation = NewAnimation(name, AnimationColourLimit(), &error);
     if (!animation)
-        return ANIMATION_NO_MEMORY;
-    if (!AnimationOpen(*animation, name, AnimationColourLimit())) {
-        AnimationError error = animation->error;
-        delete animation;
         return error;
-    }
     CloseGif();
     loader.animation = animation;
     ImageRecord *record = loader.record;
@@ -354,7 +339,7 @@ static HeaderResult TakeImage(const char *name)
         PlatformDelay(3000);
         return HEADER_REFUSED;
     }
-    if (desc.Width > MAX_SIDE || desc.Height > MAX_SIDE) {
+    if (desc.Width > MAX_IMAGE_SIDE || desc.Height > MAX_IMAGE_SIDE) {
         Fail(ERR_TOO_LARGE, false);
         return HEADER_FAILED;
     }
@@ -553,11 +538,11 @@ static ImageRecord *Finish(bool still)
     else
         ForgetStill(record);
     if (loader.animation && loader.keep) {
-        DropAnimation(kept);
+        DeleteAnimation(kept);
         kept = loader.animation;
         keptFor = record;
     } else {
-        DropAnimation(loader.animation);
+        DeleteAnimation(loader.animation);
     }
     loader = LoaderState();
     pictureChanged = true;
