@@ -1,5 +1,6 @@
 #include "view/animation.h"
 
+#include "view/gifinput.h"
 #include "view/quantise.h"
 
 #include <fcntl.h>
@@ -28,43 +29,14 @@ constexpr int64_t FRAME_WORK = 1024;
 
 // --- The file, read through a buffer whose offset is known, so frames can be sought ---
 
-static int ReadInput(GifFileType *gif, GifByteType *bytes, int count)
-{
-    Animation &a = *static_cast<Animation *>(gif->UserData);
-    int done = 0;
-    while (done < count) {
-        if (a.inNext == a.inEnd) {
-            ssize_t got = read(a.fd, a.input, INPUT_BYTES);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;                      // giflib reports the short read
-            a.inBase += a.inEnd;
-            a.inNext = 0;
-            a.inEnd = int(got);
-        }
-        int take = std::min(count - done, a.inEnd - a.inNext);
-        std::memcpy(bytes + done, a.input + a.inNext, size_t(take));
-        a.inNext += take;
-        done += take;
-    }
-    return done;
-}
-
 static int64_t FilePosition(const Animation &a)
 {
-    return a.inBase + a.inNext;
+    return GifInputPosition(a.in);
 }
 
-// Between records giflib holds nothing of the stream, so reading on from another
-// record's offset is reading that record.
 static bool Seek(Animation &a, int64_t offset)
 {
-    if (lseek(a.fd, off_t(offset), SEEK_SET) != off_t(offset))
-        return false;
-    a.inBase = offset;
-    a.inNext = a.inEnd = 0;
-    return true;
+    return SeekGifInput(a.in, offset);
 }
 
 static void *Hold(Animation &a, size_t bytes)
@@ -691,14 +663,10 @@ static bool Infinite(const Animation &a)
 
 static bool OpenFile(Animation &a, const char *path)
 {
-    a.fd = PlatformOpenRegular(path, O_RDONLY);
-    if (a.fd < 0)
-        return false;
     a.input = static_cast<uint8_t *>(Hold(a, INPUT_BYTES));
     if (!a.input)
         return false;
-    int error = 0;
-    a.gif = DGifOpen(&a, ReadInput, &error);
+    a.gif = OpenGifInput(a.in, path, a.input, INPUT_BYTES);
     return a.gif != nullptr;
 }
 
@@ -754,11 +722,7 @@ bool AnimationOpen(Animation &a, const char *path, int maxColours)
 
 void AnimationClose(Animation &a)
 {
-    int error = 0;
-    if (a.gif)
-        DGifCloseFile(a.gif, &error);
-    if (a.fd >= 0)
-        close(a.fd);
+    CloseGifInput(a.in, a.gif);
     std::free(a.frames);
     std::free(a.input);
     std::free(a.canvas);

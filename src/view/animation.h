@@ -44,7 +44,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "store/images.h"   // MAX_IMAGE_SIDE: the largest canvas, as for still images
+#include "store/images.h"
+#include "view/gifinput.h"   // MAX_IMAGE_SIDE: the largest canvas, as for still images
 
 struct GifFileType;
 
@@ -104,10 +105,8 @@ struct Animation {
     AnimationFrame *frames = nullptr;
     int frameCapacity = 0;
     GifFileType *gif = nullptr;
-    int fd = -1;
-    uint8_t *input = nullptr;               // read buffer; inBase is its file offset
-    int64_t inBase = 0;
-    int inNext = 0, inEnd = 0;
+    GifInput in;                            // the file, read through input
+    uint8_t *input = nullptr;
     int streamFrame = -1;                   // frame whose records the file is at, -1 unknown
     uint8_t *saved = nullptr;               // the area a restore-to-previous frame covers
     uint8_t *band = nullptr;                // decoded rows

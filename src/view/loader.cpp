@@ -30,6 +30,7 @@
 #include "ui/message.h"
 #include "view/animation.h"
 #include "view/colour.h"
+#include "view/gifinput.h"
 #include "view/view.h"
 
 // One load at a time; a background load keeps this between calls.
@@ -130,64 +131,17 @@ bool LoaderInBackground()
     return loader.background;
 }
 
-// The file of the load, read through a buffer of the loader's own: giflib asks for its
-// data a few bytes at a time (a sub-block's length, then up to 255 bytes), and through
-// a stream each request costs a call into the C library and each 4 KB a system call,
-// some 2 per cent of a load.
-struct GifInput {
-    int fd = -1;
-    size_t next = 0, end = 0;               // the unread bytes of buffer
-};
-
 static GifInput input;
 static uint8_t inputBuffer[64 * 1024];
 
-static int ReadGifInput(GifFileType *, GifByteType *bytes, int count)
-{
-    int done = 0;
-    while (done < count) {
-        if (input.next == input.end) {
-            ssize_t got = read(input.fd, inputBuffer, sizeof inputBuffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;                      // giflib reports the short read
-            input.next = 0;
-            input.end = size_t(got);
-        }
-        size_t take = std::min(size_t(count - done), input.end - input.next);
-        std::memcpy(bytes + done, inputBuffer + input.next, take);
-        input.next += take;
-        done += int(take);
-    }
-    return done;
-}
-
 static GifFileType *OpenGif(const char *name)
 {
-    // Only a regular file: a FIFO or a device in the list is a file that cannot be opened.
-    input = GifInput();
-    input.fd = PlatformOpenRegular(name, O_RDONLY);
-    if (input.fd < 0)
-        return nullptr;
-    int error = 0;
-    GifFileType *gif = DGifOpen(nullptr, ReadGifInput, &error);
-    if (!gif) {
-        close(input.fd);
-        input = GifInput();
-    }
-    return gif;
+    return OpenGifInput(input, name, inputBuffer, sizeof inputBuffer);
 }
 
 static void CloseGif()
 {
-    int error = 0;
-    if (loader.gif)
-        DGifCloseFile(loader.gif, &error);
-    loader.gif = nullptr;
-    if (input.fd >= 0)
-        close(input.fd);
-    input = GifInput();
+    CloseGifInput(input, loader.gif);
 }
 
 // Nothing of a failed load stays behind: its blocks, colour map and record go.
