@@ -53,9 +53,9 @@ FitSize FitSizeFor(int width, int height, int areaWidth, int areaHeight)
 // it as it is; only mixed cells go through the mean.
 struct Cell {
     uint32_t red, green, blue, count;
+    uint32_t low, high;                     // level << 8 | register, lowest and highest
     uint8_t first;
-    bool mixed;
-    uint8_t darkest, brightest;             // registers of the lowest and highest sum
+    uint8_t differ;                         // any bit set: another register than first
 };
 
 struct Reduction {
@@ -64,10 +64,12 @@ struct Reduction {
     uint8_t *out;
     int width, height;                      // of the output
     int outRow;                             // the output row the sums belong to
-    uint16_t columnOf[MAX_IMAGE_SIDE];      // output column of each picture column
+    uint16_t columnStart[MAX_FIT_WIDTH + 1];    // first picture column of each output column
     Cell cells[MAX_FIT_WIDTH];
     int cellSide;                           // picture pixels along a cell's longer side
     uint16_t level[256];                    // red + green + blue of each register
+    uint32_t key[256];                      // level << 8 | register
+    uint64_t packed[256];                   // red, green, blue in fields of 21 bits
     uint8_t candidates[256];                // the picture's registers
     int candidateCount;
     // Nearest register of each 8 x 8 x 8 cube of colours, found when first asked for.
@@ -144,7 +146,7 @@ static uint8_t MixedCell(Reduction &r, const Cell &c)
     if (Distance(mean, rgb[nearest]) <= CLOSE)
         return nearest;
     int meanLevel = mean[0] + mean[1] + mean[2];
-    uint8_t extreme = meanLevel < r.level[nearest] ? c.darkest : c.brightest;
+    uint8_t extreme = uint8_t(meanLevel < r.level[nearest] ? c.low : c.high);
     if (extreme == nearest)
         return nearest;
     long dot = 0, span = 0;
@@ -156,41 +158,50 @@ static uint8_t MixedCell(Reduction &r, const Cell &c)
     return dot * 2 * r.cellSide >= span ? extreme : nearest;
 }
 
+static void ClearCells(Reduction &r)
+{
+    for (int i = 0; i < r.width; i++)
+        r.cells[i] = {0, 0, 0, 0, 0xFFFFFFFFu, 0, 0, 0};
+}
+
 static void EmitRow(Reduction &r)
 {
     uint8_t *out = r.out + size_t(r.outRow) * size_t(r.width);
     for (int i = 0; i < r.width; i++) {
-        Cell &c = r.cells[i];
-        if (c.count == 0)
-            out[i] = r.candidates[0];
-        else if (!c.mixed)
-            out[i] = c.first;
-        else
-            out[i] = MixedCell(r, c);
+        const Cell &c = r.cells[i];
+        out[i] = c.differ ? MixedCell(r, c) : c.first;
     }
-    std::memset(r.cells, 0, sizeof(Cell) * size_t(r.width));
+    ClearCells(r);
 }
 
-// One picture row (registers) into the sums of its output row.
-static void AddRow(Reduction &r, const uint8_t *row, int width)
+// One picture row into the sums of its output row, a run of pixels a cell: the run's
+// colours summed in one word of three fields, its extremes kept by their keys.
+template <bool MAPPED>
+static void AddRow(Reduction &r, const uint8_t *row)
 {
-    const auto &rgb = r.record->colourMap->rgb;
-    for (int x = 0; x < width; x++) {
-        uint8_t p = r.map ? r.map[row[x]] : row[x];
-        Cell &c = r.cells[r.columnOf[x]];
-        if (c.count == 0) {
-            c.first = c.darkest = c.brightest = p;
-        } else if (p != c.first) {
-            c.mixed = true;
-            if (r.level[p] < r.level[c.darkest])
-                c.darkest = p;
-            if (r.level[p] > r.level[c.brightest])
-                c.brightest = p;
+    const uint8_t *map = r.map;
+    for (int i = 0; i < r.width; i++) {
+        int start = r.columnStart[i], end = r.columnStart[i + 1];
+        Cell &c = r.cells[i];
+        uint8_t first = c.count ? c.first : MAPPED ? map[row[start]] : row[start];
+        uint64_t sum = 0;
+        uint32_t low = c.low, high = c.high;
+        unsigned differ = 0;
+        for (int x = start; x < end; x++) {
+            uint8_t p = MAPPED ? map[row[x]] : row[x];
+            sum += r.packed[p];
+            low = std::min(low, r.key[p]);
+            high = std::max(high, r.key[p]);
+            differ |= unsigned(p ^ first);
         }
-        c.red += rgb[p][0];
-        c.green += rgb[p][1];
-        c.blue += rgb[p][2];
-        c.count++;
+        c.first = first;
+        c.differ = uint8_t(c.differ | (differ != 0));
+        c.low = low;
+        c.high = high;
+        c.count += uint32_t(end - start);
+        c.red += uint32_t(sum & 0x1FFFFF);
+        c.green += uint32_t((sum >> 21) & 0x1FFFFF);
+        c.blue += uint32_t(sum >> 42);
     }
 }
 
@@ -203,7 +214,11 @@ static void AddRows(Reduction &r, const uint8_t *rows, int count, int firstRow)
             EmitRow(r);
             r.outRow = outRow;
         }
-        AddRow(r, rows + size_t(y) * size_t(width), width);
+        const uint8_t *row = rows + size_t(y) * size_t(width);
+        if (r.map)
+            AddRow<true>(r, row);
+        else
+            AddRow<false>(r, row);
     }
 }
 
@@ -221,14 +236,17 @@ bool ReducePicture(const ImageRecord *record, const uint8_t *pixels, const uint8
     r.width = width;
     r.height = height;
     r.outRow = 0;
-    for (int x = 0; x < w; x++)
-        r.columnOf[x] = uint16_t(long(x) * width / w);
-    std::memset(r.cells, 0, sizeof(Cell) * size_t(width));
+    // Picture column x goes to output column x * width / w.
+    for (int i = 0; i <= width; i++)
+        r.columnStart[i] = uint16_t((long(i) * w + width - 1) / width);
+    ClearCells(r);
     std::memset(r.cube, 0xFF, sizeof r.cube);
     r.cellSide = std::max((w + width - 1) / width, (h + height - 1) / height);
     for (int i = 0; i < 256; i++) {
         const uint8_t *c = record->colourMap->rgb[i];
         r.level[i] = uint16_t(c[0] + c[1] + c[2]);
+        r.key[i] = uint32_t(r.level[i]) << 8 | uint32_t(i);
+        r.packed[i] = uint64_t(c[0]) | uint64_t(c[1]) << 21 | uint64_t(c[2]) << 42;
     }
     FindCandidates(r);
     int perBlock = RowsPerBlock(w, h);
