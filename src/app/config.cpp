@@ -120,6 +120,9 @@ static bool ApplyLine(const std::string &line, const std::string &path, bool &re
     } else if (strcasecmp(k, "animate") == 0) {
         if (strcasecmp(value.c_str(), "yes") == 0)
             settings.animate = true;
+    } else if (strcasecmp(k, "fit") == 0) {
+        if (strcasecmp(value.c_str(), "yes") == 0)
+            settings.fit = true;
     } else if (strcasecmp(k, "greeting") == 0) {
         if (value == "no")
             settings.greeting = false;

@@ -36,6 +36,7 @@
 #include "ui/message.h"
 #include "ui/report.h"
 #include "view/colour.h"
+#include "view/fit.h"
 #include "view/loader.h"
 #include "view/playback.h"
 #include "view/view.h"
@@ -148,6 +149,8 @@ static const ScrollDirection scrollDirections[4] = {
 
 static bool ScrollGoesOn(const ScrollDirection &d, int position, int extent)
 {
+    if (Fitting())                          // the whole picture is in view
+        return false;
     if (d.sign < 0)
         return position > 0;
     int view = d.horizontal ? viewWidth : viewLastRow;
@@ -396,7 +399,7 @@ static const DirectKey directKeys[] = {
     {KEY_HOME, Zoom},         {'0', Mode320x200},   {'k', PenColourUp},
     {'j', PenColourDown},     {KEY_ESCAPE, Leave},  {KEY_F1, Help},
     {KEY_F10, ToggleAutoload}, {KEY_PAGE_UP, PageUp}, {KEY_PAGE_DOWN, PageDown},
-    {KEY_WHEEL, Wheel},       {KEY_DROP, OpenDroppedFiles},
+    {KEY_WHEEL, Wheel},       {KEY_DROP, OpenDroppedFiles}, {'z', FitCommand},
     // The frames of an animated file: play or pause, the next and the previous frame.
     {KEY_CTRL_SPACE, PlaybackToggle}, {KEY_CTRL_N, PlaybackNextFrame},
     {KEY_CTRL_P, PlaybackPreviousFrame},

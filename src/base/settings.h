@@ -25,6 +25,7 @@ struct Settings {
     bool showCoordinates = true;
     bool interlaced = false;                // decode interlaced files instead of refusing them
     bool animate = false;                   // multi-image files play as they are shown
+    bool fit = false;                       // pictures shown whole in the view (the z key)
 };
 
 extern Settings settings;

@@ -27,6 +27,7 @@
 #include "ui/menu.h"
 #include "ui/message.h"
 #include "view/colour.h"
+#include "view/fit.h"
 #include "view/view.h"
 
 bool dumpMode;
@@ -412,7 +413,8 @@ int SaveGif(const ImageRecord *record, const char *source, const char *output, i
 {
     if (!record)
         return -1;
-    int zoom = int(zoomFactor) < 1 ? 1 : int(zoomFactor);
+    // A fitted view saves the picture at its own size, whatever the view shows.
+    int zoom = Fitting() || int(zoomFactor) < 1 ? 1 : int(zoomFactor);
     int width = mode == MODE_DUMP ? viewWidth : record->width * zoom;
     int height = mode == MODE_DUMP ? viewLastRow : record->height * zoom;
     if (width < 1 || height < 1 || width > 65535 || height > 65535) {
@@ -507,7 +509,7 @@ void Save()
     else
         std::snprintf(name, sizeof name, "rama%d.gif", ++dumpCounter);
     if (name[0]) {
-        int zoom = int(zoomFactor) < 1 ? 1 : int(zoomFactor);
+        int zoom = Fitting() || int(zoomFactor) < 1 ? 1 : int(zoomFactor);
         if (mode == MODE_DUMP) {
             ShowMessage("Dumping ...");
         } else {

@@ -30,6 +30,7 @@
 #include "ui/message.h"
 #include "view/animation.h"
 #include "view/colour.h"
+#include "view/fit.h"
 #include "view/gifinput.h"
 #include "view/view.h"
 
@@ -480,6 +481,15 @@ static bool BlockStep()
     return true;
 }
 
+// The picture drawn as decoded at magnification 1 gives way to the fitted view.
+static void RedrawFitted(ImageRecord *record)
+{
+    uint8_t clear = clearView;
+    clearView = 1;
+    DrawView(record, 0, 0);
+    clearView = clear;
+}
+
 // A file with more images keeps the first: the rest of the file is not read, unless
 // the animation was looked for. A load in the foreground hands its animation on to the
 // playback of the picture it shows.
@@ -498,8 +508,11 @@ static ImageRecord *Finish(bool still)
     } else {
         DeleteAnimation(loader.animation);
     }
+    bool shown = !loader.background;
     loader = LoaderState();
     pictureChanged = true;
+    if (shown && Fitting())                 // drawn as it came in, now whole
+        RedrawFitted(record);
     return record;
 }
 
