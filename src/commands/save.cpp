@@ -9,6 +9,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -479,11 +480,18 @@ static int NameBoxWidth(const char *prompt)
 static void AskName(const ImageRecord *record, char *entry, char *name, size_t size)
 {
     LoadInterfaceColours();
-    if (PromptText(NameBoxWidth("Save to file : "), "Save to file : ", entry, PROMPT_EDIT) > 0) {
+    bool longNames = settings.longNames;
+    if (PromptText(NameBoxWidth("Save to file : "), "Save to file : ", entry,
+                   longNames ? PROMPT_LONG : PROMPT_EDIT,
+                   longNames ? LONG_NAME_BUFFER : PROMPT_BUFFER) > 0) {
         FirstWord(entry, name, size);
-        if (!IsValidDosName(name)) {
+        if (longNames ? !IsValidLongName(name) : !IsValidDosName(name)) {
             char text[160];
-            std::snprintf(text, sizeof text, "File name %s is not valid DOS name", name);
+            if (longNames)
+                std::snprintf(text, sizeof text, "File name is not valid (a part at most %d long)",
+                              NAME_MAX);
+            else
+                std::snprintf(text, sizeof text, "File name %s is not valid DOS name", name);
             PromptInBox(text, entry);
             name[0] = 0;
             PlatformDelay(500);
@@ -499,8 +507,8 @@ void Save()
         Beep(BEEP_ERROR);
         return;
     }
-    char entry[PROMPT_BUFFER] = "";
-    char name[PROMPT_BUFFER + 16] = "";
+    char entry[LONG_NAME_BUFFER] = "";
+    char name[LONG_NAME_BUFFER + 16] = "";
     int mode = dumpMode ? MODE_DUMP : MODE_SAVE;
     if (mode == MODE_SAVE)
         AskName(record, entry, name, sizeof name);

@@ -8,3 +8,8 @@ constexpr const char *VERSION = "1.0";
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_USAGE = 1;               // usage, no GIF files, missing driver, fatal signal
 constexpr int EXIT_FAILURE_255 = 255;       // nothing usable, setting errors, no graphics mode
+
+// The names the file list and the image table hold: 150 by the design, up to
+// FILES_SETTING_MAX with the `files` setting.
+constexpr int FILES_DEFAULT = 150;
+constexpr int FILES_SETTING_MAX = 100000;

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/platform.h"
+#include "startup/endnotes.h"
 #include "startup/program.h"
 #include "startup/settings.h"
 #include "startup/video.h"
@@ -57,6 +58,7 @@ void ShutdownProgram()
 {
     CloseGraphics();
     CopyLogToOutput();
+    PrintEndNotes();
 }
 
 // Taken where the program waits or polls for input: an interrupt (a signal, Ctrl+C,
@@ -68,6 +70,7 @@ static void OnInterrupt()
     if (failure < 0)
         std::fprintf(logStream, "Interrupted!\n");
     CopyLogToOutput();
+    PrintEndNotes();
     PlatformExit(failure < 0 ? EXIT_OK : failure);
 }
 

@@ -4,6 +4,7 @@
 
 #include "commands/navigation.h"
 #include "platform/platform.h"
+#include "startup/config.h"
 #include "startup/errors.h"
 #include "startup/filelist.h"
 #include "startup/program.h"
@@ -51,6 +52,7 @@ int RunProgram(int argc, char **argv)
     programPath = argc > 0 ? argv[0] : "lumorama";
     InstallSignalHandlers();
     int fileArguments = ParseOptions(argc, argv);
+    ReadFileLimit(HomeDirectoryOf(programPath));
     if (int status = BuildFileList(argc, argv, fileArguments))
         return status;
 

@@ -170,8 +170,11 @@ static ImageRecord *Fail(uint8_t code, bool fromGiflib)
     return nullptr;
 }
 
+int interlacedRefusals;
+
 void ResetLoader()
 {
+    interlacedRefusals = 0;
     CloseGif();
     DropAnimation(loader.animation);
     DropAnimation(kept);
@@ -252,6 +255,7 @@ static HeaderResult TakeImage(const char *name)
         CloseGif();
         ReleaseImage(record);
         loader = LoaderState();
+        interlacedRefusals++;
         Beep(BEEP_ERROR);
         ShowMessage("Interlaced!");
         PlatformDelay(3000);
