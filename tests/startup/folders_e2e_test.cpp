@@ -155,3 +155,123 @@ TEST_F(FolderRun, RecursiveWalkOverAHundredThousandEntriesStopsAtTheFilesLimit)
 }
 
 }  // namespace
+
+namespace {
+
+// Folders of many small files named m000.gif, m001.gif, ...
+struct ManyFiles : ViewerRun {
+    void Many(const std::string &folder, int n)
+    {
+        mkdir((dir + "/" + folder).c_str(), 0755);
+        TestGif gif;
+        gif.width = gif.height = 4;
+        ASSERT_TRUE(WriteTestGif(dir + "/" + folder + "/m000.gif", gif));
+        for (int i = 1; i < n; i++) {
+            char name[16];
+            std::snprintf(name, sizeof name, "/m%03d.gif", i);
+            ASSERT_EQ(link((dir + "/" + folder + "/m000.gif").c_str(),
+                           (dir + "/" + folder + name).c_str()),
+                      0);
+        }
+    }
+    void UserConfig(const std::string &text)
+    {
+        mkdir((dir + "/.config").c_str(), 0755);
+        mkdir((dir + "/.config/lumorama").c_str(), 0755);
+        WriteFile(dir + "/.config/lumorama/lumorama.cfg", text);
+    }
+};
+
+// The names a run holds: Previous from the first entry shows the last one's number.
+TEST_F(ManyFiles, TheFilesSettingRaisesTheLimitOfTheNames)
+{
+    Many("many", 200);
+    const struct {
+        const char *config, *user;
+        std::string err;
+        int names;
+    } cases[] = {
+        {"", "", "Too many files (> 150)\n", 149},
+        {"files = 300", "", "", 200},
+        {"FILES=160 # a few more", "", "Too many files (> 160)\n", 159},
+        {"", "files = 300\n", "", 200},              // the user's own file
+        {"files = 300", "files = 170\n", "Too many files (> 170)\n", 169},
+    };
+    for (const auto &c : cases) {
+        RunOptions options;
+        options.configLines = {c.config};
+        UserConfig(c.user);
+        RunResult r = Run({"many/*.gif"}, "wait 500\nkey b\nwait 500\n", options);
+        EXPECT_EQ(r.err, c.err) << c.config << " / " << c.user;
+        EXPECT_EQ(LastImage(r), c.names) << c.config << " / " << c.user << "\n" << TraceText(r);
+    }
+}
+
+TEST_F(ManyFiles, AFilesValueOutOfRangeEndsTheStart)
+{
+    Many("many", 3);
+    for (const char *value : {"100", "149", "100001", "abc", "", "9999999999", "-200"}) {
+        RunOptions options;
+        options.configLines = {std::string("files = ") + value};
+        RunResult r = RunViewer(dir, {"-q", "many/*.gif"}, "wait 500\n", options);
+        EXPECT_EQ(r.status, 255) << value;
+        EXPECT_EQ(r.err, std::string("files number `") + value + "' is not in 150..100000 in config file `" +
+                             dir + "/lumorama.cfg'\n");
+        EXPECT_EQ(TraceFindPrefix(r, "mode "), -1) << value;
+    }
+}
+
+// The picker over 400 names scrolls to the last of them; the two marked are loaded.
+TEST_F(ManyFiles, ThePickerScrollsThroughALargerTable)
+{
+    Many("many", 400);
+    RunOptions options;
+    options.configLines = {"files = 1000", "greeting = no"};
+    RunResult r = RunViewer(dir, {"many/*.gif"},
+                            "wait 1500\nkey END\nwait 1100\nkey ENTER\nwait 1100\nkey HOME\n"
+                            "wait 1100\nkey ENTER\nwait 1100\nkey l\nwait 1000\nkey n\nwait 1000\n"
+                            "key n\nwait 1000\n",
+                            options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Titles(r), (Strings{"m000.gif", "m399.gif", "m000.gif"})) << TraceText(r);
+}
+
+// The slide show goes on from the last of 300 names to the first; the autoloader
+// decodes every one of them while the viewer is idle.
+TEST_F(ManyFiles, TheSlideShowAndTheAutoloaderGoThroughALargerTable)
+{
+    Many("many", 300);
+    RunOptions options;
+    options.configLines = {"files = 1000"};
+    RunResult show = Run({"many/*.gif"}, "wait 500\nkey b\nwait 1000\nkey F2\nwait 2500\nkey ESC\n"
+                                         "wait 500\n", options);
+    EXPECT_TRUE(InOrder(show, {"message image 300", "title m000.gif - Lumorama", "message image 2",
+                               "message image 299"}))
+        << TraceText(show);
+
+    RunResult idle = Run({"many/*.gif"}, "wait 400000\nkey b\nwait 1000\n", options);
+    EXPECT_TRUE(InOrder(idle, {"message Autoloading ...", "message m001.gif", "message m299.gif",
+                               "message image 300"}))
+        << TraceText(idle);
+}
+
+// Open with a pattern of 200 names: the design's table stops at 150 entries, a larger
+// one takes them all.
+TEST_F(ManyFiles, OpenTakesAPatternIntoALargerTable)
+{
+    Many("many", 200);
+    Many("first", 1);
+    const struct {
+        const char *config;
+        const char *count;
+    } cases[] = {{"", "message 150 Image(s)"}, {"files = 500", "message 201 Image(s)"}};
+    for (const auto &c : cases) {
+        RunOptions options;
+        options.configLines = {c.config};
+        RunResult r = Run({"first/m000.gif"},
+                          "wait 500\nkey o\nwait 500\ntype many/*.gif\nkey ENTER\nwait 2000\n", options);
+        EXPECT_NE(TraceFind(r, c.count), -1) << c.config << "\n" << TraceText(r);
+    }
+}
+
+}  // namespace
