@@ -315,7 +315,7 @@ void Resize()
     bool sized = ReadSize(&rest, &width) && ReadSize(&rest, &height);
     if (sized)
         ReadNameAndOption(rest, name, sizeof name, letter);
-    char text[160];
+    char text[LONG_NAME_BUFFER + 160];     // a whole long name fits
     if (!sized || width < RESIZE_MIN || width > MAX_IMAGE_SIDE || height < RESIZE_MIN ||
         height > MAX_IMAGE_SIDE) {
         std::snprintf(text, sizeof text, "Size should be in <10, 10>..<%d, %d>", MAX_IMAGE_SIDE,

@@ -486,7 +486,7 @@ static void AskName(const ImageRecord *record, char *entry, char *name, size_t s
                    longNames ? LONG_NAME_BUFFER : PROMPT_BUFFER) > 0) {
         FirstWord(entry, name, size);
         if (longNames ? !IsValidLongName(name) : !IsValidDosName(name)) {
-            char text[160];
+            char text[LONG_NAME_BUFFER + 160];     // a whole long name fits
             if (longNames)
                 std::snprintf(text, sizeof text, "File name is not valid (a part at most %d long)",
                               NAME_MAX);
@@ -519,7 +519,7 @@ void Save()
         if (mode == MODE_DUMP) {
             ShowMessage("Dumping ...");
         } else {
-            char text[160];
+            char text[LONG_NAME_BUFFER + 160];     // a whole long name fits
             std::snprintf(text, sizeof text, "Writing file `%s' W = %d, H = %d ...", name,
                           record->width * zoom, record->height * zoom);
             PromptInBox(text, entry);

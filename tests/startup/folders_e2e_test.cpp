@@ -167,7 +167,7 @@ struct ManyFiles : ViewerRun {
         gif.width = gif.height = 4;
         ASSERT_TRUE(WriteTestGif(dir + "/" + folder + "/m000.gif", gif));
         for (int i = 1; i < n; i++) {
-            char name[16];
+            char name[32];
             std::snprintf(name, sizeof name, "/m%03d.gif", i);
             ASSERT_EQ(link((dir + "/" + folder + "/m000.gif").c_str(),
                            (dir + "/" + folder + name).c_str()),
