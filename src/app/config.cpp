@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <strings.h>
+#include <vector>
 
 #include "base/program.h"
 #include "base/settings.h"
@@ -59,20 +60,33 @@ static bool ApplyResolutions(const std::string &value, ConfigResult &result)
     return true;
 }
 
-// One line: false after reporting an error.
-static bool ApplyLine(const std::string &line, const std::string &path, bool &resolSeen,
-                      ConfigResult &result)
+// files = N: a whole number in FILES_DEFAULT .. FILES_SETTING_MAX, else -1.
+static int FileLimitValue(const std::string &value)
+{
+    if (value.empty() || value.size() > 6)
+        return -1;
+    int n = 0;
+    for (char c : value) {
+        if (!IsDigit(c))
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n >= FILES_DEFAULT && n <= FILES_SETTING_MAX ? n : -1;
+}
+
+// The key and value of a line; false for a comment or an empty line.
+static bool SplitLine(const std::string &line, std::string &key, std::string &value)
 {
     size_t i = 0, n = line.size();
     while (i < n && IsBlank(line[i]))
         i++;
     if (i == n || line[i] == '#')
-        return true;
+        return false;
 
     size_t start = i;
     while (i < n && IsLetter(line[i]))
         i++;
-    std::string key = line.substr(start, i - start);
+    key = line.substr(start, i - start);
     while (i < n && IsBlank(line[i]))
         i++;
     if (i < n && line[i] == '=')
@@ -82,8 +96,17 @@ static bool ApplyLine(const std::string &line, const std::string &path, bool &re
     start = i;
     while (i < n && IsValueChar(line[i]))
         i++;
-    std::string value = line.substr(start, i - start);
+    value = line.substr(start, i - start);
+    return true;
+}
 
+// One line: false after reporting an error.
+static bool ApplyLine(const std::string &line, const std::string &path, bool &resolSeen,
+                      ConfigResult &result)
+{
+    std::string key, value;
+    if (!SplitLine(line, key, value))
+        return true;
     if (key.size() > CONFIG_TEXT_MAX || value.size() > CONFIG_TEXT_MAX) {
         std::fprintf(stderr, "Setting too long (over %d characters) in config file `%s'\n",
                      CONFIG_TEXT_MAX, path.c_str());
@@ -97,6 +120,7 @@ static bool ApplyLine(const std::string &line, const std::string &path, bool &re
     } else if (strcasecmp(k, "svga") == 0) {
         result.driverGiven = true;
         result.driver = value;
+        result.driverFile = path;
     } else if (strcasecmp(k, "ems") == 0) {
         if (value == "no")
             settings.storageKind = STORE_FILE;
@@ -126,6 +150,16 @@ static bool ApplyLine(const std::string &line, const std::string &path, bool &re
     } else if (strcasecmp(k, "greeting") == 0) {
         if (value == "no")
             settings.greeting = false;
+    } else if (strcasecmp(k, "files") == 0) {
+        // Read once before the file list was built (ReadFileLimit): here it is checked.
+        if (FileLimitValue(value) < 0) {
+            std::fprintf(stderr, "files number `%s' is not in %d..%d in config file `%s'\n",
+                         value.c_str(), FILES_DEFAULT, FILES_SETTING_MAX, path.c_str());
+            return false;
+        }
+    } else if (strcasecmp(k, "longnames") == 0) {
+        if (strcasecmp(value.c_str(), "yes") == 0)
+            settings.longNames = true;
     } else {
         std::fprintf(stderr, "Undefined setting `%s' in config file `%s'\n", k, path.c_str());
         return false;
@@ -133,7 +167,25 @@ static bool ApplyLine(const std::string &line, const std::string &path, bool &re
     return true;
 }
 
-ConfigResult ReadConfigFile(const std::string &path)
+// The lines of a configuration text, each as the C string it was read into.
+static std::vector<std::string> ConfigLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    // Editors may begin a UTF-8 text with a byte-order mark; it is no part of a key.
+    size_t first = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    for (size_t start = first; start < text.size();) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        // A line ends at a NUL byte, as it did for the C string of the line.
+        std::string line = text.substr(start, end - start);
+        line.resize(std::strlen(line.c_str()));
+        lines.push_back(line);
+        start = end;
+    }
+    return lines;
+}
+
+ConfigResult ReadConfigFile(const std::string &path, bool nameFile)
 {
     ConfigResult result;
     // Found whatever the case of its name; the messages name it as it was formed. A file
@@ -149,19 +201,61 @@ ConfigResult ReadConfigFile(const std::string &path)
         return result;
     }
     bool resolSeen = false;
-    // Editors may begin a UTF-8 text with a byte-order mark; it is no part of a key.
-    size_t first = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    for (size_t start = first; start < text.size();) {
-        size_t end = text.find('\n', start);
-        end = end == std::string::npos ? text.size() : end + 1;
-        // A line ends at a NUL byte, as it did for the C string of the line.
-        std::string line = text.substr(start, end - start);
-        line.resize(std::strlen(line.c_str()));
-        start = end;
+    for (const std::string &line : ConfigLines(text)) {
         if (!ApplyLine(line, path, resolSeen, result)) {
+            // The resol messages alone do not say where the line is.
+            std::string key, value;
+            SplitLine(line, key, value);
+            if (nameFile && strcasecmp(key.c_str(), "resol") == 0)
+                std::fprintf(stderr, "error in config file `%s'\n", path.c_str());
             result.status = EXIT_FAILURE_255;
             break;
         }
     }
     return result;
+}
+
+std::string UserConfigFile()
+{
+    std::string folder = PlatformUserConfigDirectory();
+    return folder.empty() ? "" : folder + "/lumorama.cfg";
+}
+
+ConfigResult ReadConfigFiles(const std::string &home)
+{
+    ConfigResult result = ReadConfigFile(home + "/lumorama.cfg");
+    std::string userFile = UserConfigFile();
+    if (result.status || userFile.empty())
+        return result;
+    ConfigResult user = ReadConfigFile(userFile, true);
+    result.status = user.status;
+    if (user.driverGiven) {
+        result.driverGiven = true;
+        result.driver = user.driver;
+        result.driverFile = user.driverFile;
+    }
+    if (user.resolutionChoice >= 0)
+        result.resolutionChoice = user.resolutionChoice;
+    return result;
+}
+
+static void ReadLimitOf(const std::string &path)
+{
+    std::string text;
+    int error = 0;
+    if (path.empty() ||
+        !PlatformReadText(PlatformFindNoCase(path).c_str(), TEXT_FILE_LIMIT, text, &error))
+        return;
+    for (const std::string &line : ConfigLines(text)) {
+        std::string key, value;
+        if (SplitLine(line, key, value) && strcasecmp(key.c_str(), "files") == 0 &&
+            FileLimitValue(value) > 0)
+            settings.fileLimit = FileLimitValue(value);
+    }
+}
+
+void ReadFileLimit(const std::string &home)
+{
+    ReadLimitOf(home + "/lumorama.cfg");
+    ReadLimitOf(UserConfigFile());
 }

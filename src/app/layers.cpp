@@ -1,5 +1,6 @@
 #include "app/layers.h"
 
+#include "app/endnotes.h"
 #include "app/loop.h"
 #include "app/shutdown.h"
 #include "base/ending.h"
@@ -15,6 +16,7 @@ static bool PiecesAfloat()
 void ConnectLayers()
 {
     SetProgramClosing(CloseProgram);
+    SetEndNotes(PrintEndNotes);
     ConnectMenuHandlers();
     playbackHooks = {FinishAutoload, PiecesAfloat};
 }

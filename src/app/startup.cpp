@@ -12,6 +12,14 @@
 #include "base/settings.h"
 #include "commands/navigation.h"
 #include "platform/platform.h"
+#include "app/config.h"
+#include "base/errors.h"
+#include "store/filelist.h"
+#include "base/program.h"
+#include "base/settings.h"
+#include "app/shutdown.h"
+#include "app/video.h"
+#include "store/images.h"
 #include "screens/picker.h"
 #include "store/filelist.h"
 #include "store/images.h"
@@ -53,6 +61,7 @@ int RunProgram(int argc, char **argv)
     ConnectLayers();
     InstallSignalHandlers();
     int fileArguments = ParseOptions(argc, argv);
+    ReadFileLimit(HomeDirectoryOf(programPath));
     if (int status = BuildFileList(argc, argv, fileArguments))
         return status;
 

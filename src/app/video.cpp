@@ -104,7 +104,7 @@ static void CheckDriver(const ConfigResult &config)
     if (config.driverGiven) {
         if (!ReadableFile(PlatformFindNoCase(config.driver))) {
             std::fprintf(stderr, "cannot find BGI file '%s'\n", config.driver.c_str());
-            std::fprintf(stderr, "error in %s/lumorama.cfg file\n", settings.homeDirectory.c_str());
+            std::fprintf(stderr, "error in %s file\n", config.driverFile.c_str());
             FailStartup(EXIT_FAILURE_255);
         }
         if (!SplitDriverSetting(config.driver)) {
@@ -126,7 +126,7 @@ void OpenGraphics(const char *path)
     settings.homeDirectory = HomeDirectoryOf(path);
     settings.driverDirectory = settings.homeDirectory;
 
-    ConfigResult config = ReadConfigFile(settings.homeDirectory + "/lumorama.cfg");
+    ConfigResult config = ReadConfigFiles(settings.homeDirectory);
     if (config.status)
         FailStartup(config.status);
     if (settings.resolutionIndex < 0)

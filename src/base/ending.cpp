@@ -5,15 +5,22 @@
 #include "platform/platform.h"
 
 static void (*programClosing)();
+static void (*endNotes)();
 
 void SetProgramClosing(void (*closeProgram)())
 {
     programClosing = closeProgram;
 }
 
+void SetEndNotes(void (*notes)())
+{
+    endNotes = notes;
+}
+
 void ResetEnding()
 {
     programClosing = nullptr;
+    endNotes = nullptr;
 }
 
 [[noreturn]] void EndRun(int status)
@@ -25,5 +32,9 @@ void ResetEnding()
         closing();
     if (!CopyLogToOutput())
         status = EXIT_FAILURE_255;
+    void (*notes)() = endNotes;
+    endNotes = nullptr;
+    if (notes)
+        notes();
     PlatformExit(status);
 }

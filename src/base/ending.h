@@ -8,4 +8,7 @@
 void SetProgramClosing(void (*closeProgram)());
 // Status 255 instead when the log cannot be copied out (the reason on stderr).
 [[noreturn]] void EndRun(int status);
+// What the user is told on the standard error or output once the log is out (notes
+// on refused files, the marked names); set when the program wires its layers.
+void SetEndNotes(void (*notes)());
 void ResetEnding();

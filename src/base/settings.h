@@ -26,6 +26,9 @@ struct Settings {
     bool interlaced = false;                // decode interlaced files instead of refusing them
     bool animate = false;                   // multi-image files play as they are shown
     bool fit = false;                       // pictures shown whole in the view (the z key)
+    int fileLimit = 150;                    // names the file list and image table hold
+    bool longNames = false;                 // dialogs take names as long as the system's
+    bool recursive = false;                 // -r: named folders are walked with their subfolders
 };
 
 extern Settings settings;

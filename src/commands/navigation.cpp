@@ -356,7 +356,7 @@ int AutoloadStep()
         return 0;
     // Entry 0 is never loaded in the background, so 0 means no load is pending either.
     if (t.backgroundIndex <= 0)
-        t.backgroundIndex = int16_t(FirstNotLoaded());
+        t.backgroundIndex = FirstNotLoaded();
     if (t.backgroundIndex <= 0) {           // nothing after entry 0 is waiting
         settings.autoload = false;
         t.backgroundIndex = -1;

@@ -9,6 +9,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -481,11 +482,18 @@ static int NameBoxWidth(const char *prompt)
 static void AskName(const ImageRecord *record, char *entry, char *name, size_t size)
 {
     LoadInterfaceColours();
-    if (PromptText(NameBoxWidth("Save to file : "), "Save to file : ", entry, PROMPT_EDIT) > 0) {
+    bool longNames = settings.longNames;
+    if (PromptText(NameBoxWidth("Save to file : "), "Save to file : ", entry,
+                   longNames ? PROMPT_LONG : PROMPT_EDIT,
+                   longNames ? LONG_NAME_BUFFER : PROMPT_BUFFER) > 0) {
         FirstWord(entry, name, size);
-        if (!IsValidDosName(name)) {
-            char text[160];
-            std::snprintf(text, sizeof text, "File name %s is not valid DOS name", name);
+        if (longNames ? !IsValidLongName(name) : !IsValidDosName(name)) {
+            char text[LONG_NAME_BUFFER + 160];     // a whole long name fits
+            if (longNames)
+                std::snprintf(text, sizeof text, "File name is not valid (a part at most %d long)",
+                              NAME_MAX);
+            else
+                std::snprintf(text, sizeof text, "File name %s is not valid DOS name", name);
             PromptInBox(text, entry);
             name[0] = 0;
             PlatformDelay(500);
@@ -501,8 +509,8 @@ void Save()
         Beep(BEEP_ERROR);
         return;
     }
-    char entry[PROMPT_BUFFER] = "";
-    char name[PROMPT_BUFFER + 16] = "";
+    char entry[LONG_NAME_BUFFER] = "";
+    char name[LONG_NAME_BUFFER + 16] = "";
     int mode = dumpMode ? MODE_DUMP : MODE_SAVE;
     if (mode == MODE_SAVE)
         AskName(record, entry, name, sizeof name);
@@ -513,7 +521,7 @@ void Save()
         if (mode == MODE_DUMP) {
             ShowMessage("Dumping ...");
         } else {
-            char text[160];
+            char text[LONG_NAME_BUFFER + 160];     // a whole long name fits
             std::snprintf(text, sizeof text, "Writing file `%s' W = %d, H = %d ...", name,
                           record->width * zoom, record->height * zoom);
             PromptInBox(text, entry);

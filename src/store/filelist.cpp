@@ -17,12 +17,25 @@
 #include "store/images.h"
 
 FileList fileList;
+static char *fixedNames[MAX_FILES];
 
 void ResetFileList()
 {
     for (int i = 0; i < fileList.count; i++)
         std::free(fileList.names[i]);
-    fileList = FileList();
+    if (fileList.names != fixedNames)
+        std::free(fileList.names);
+    std::memset(fixedNames, 0, sizeof fixedNames);
+    fileList = FileList{fixedNames, 0, MAX_FILES};
+    if (settings.fileLimit <= MAX_FILES)
+        return;
+    if (auto names = static_cast<char **>(std::calloc(size_t(settings.fileLimit), sizeof(char *)))) {
+        fileList = FileList{names, 0, settings.fileLimit};
+        return;
+    }
+    std::fprintf(stderr, "No memory for %d file names: the limit stays %d\n", settings.fileLimit,
+                 MAX_FILES);
+    settings.fileLimit = MAX_FILES;
 }
 
 bool IsOptionArgument(const char *argument)
@@ -87,6 +100,9 @@ void ParseOption(const char *argument)
         return;
     case 'q': case 'Q':
         settings.quickStart = true;
+        return;
+    case 'r': case 'R':
+        settings.recursive = true;
         return;
     case 's': case 'S':
         settings.quickStart = settings.fullScreen = settings.startSlideShow = true;
@@ -178,7 +194,7 @@ static bool ExpandInto(const char *pattern, char **list, int *count, bool *found
     *found = true;
     std::string prefix = PatternPrefix(search);
     for (const std::string &name : names) {
-        if (*count >= MAX_FILES)
+        if (*count >= settings.fileLimit)
             break;
         std::string path = prefix + name;
         if (!IsGifFile(path.c_str()))
@@ -199,6 +215,38 @@ int ExpandPattern(const char *pattern, char **list, int count)
     return found ? count : 0;
 }
 
+// The walk of -r over one folder: whether it found any file.
+struct WalkState {
+    bool found = false;
+};
+
+static bool WalkFile(const char *path, void *context)
+{
+    auto *state = static_cast<WalkState *>(context);
+    state->found = true;
+    if (!IsGifFile(path))
+        return true;
+    char *copy = strdup(path);
+    if (!copy)
+        return false;                       // as a search stops when memory runs out
+    fileList.names[fileList.count++] = copy;
+    return fileList.count < settings.fileLimit;
+}
+
+// What cannot be read is left out, said as a search that failed says it.
+static void WalkSkipped(const char *path, int error, void *)
+{
+    std::fprintf(stderr, "%s: %s\n", path, std::strerror(error));
+}
+
+// A folder and its subfolders into the file list; false when nothing was found.
+static bool WalkArgument(const char *folder)
+{
+    WalkState state;
+    PlatformWalkFolder(folder, WalkVisitor{WalkFile, WalkSkipped, &state});
+    return state.found;
+}
+
 // Adds the names of one argument; false once the list has reached its limit, which
 // is reported once: the arguments after it are not looked at.
 static bool AddArgument(const char *argument)
@@ -207,6 +255,8 @@ static bool AddArgument(const char *argument)
     if (!std::strchr(argument, '*') && IsGifFile(argument)) {
         if (char *copy = strdup(argument))
             fileList.names[fileList.count++] = copy;
+    } else if (settings.recursive && PlatformIsDirectory(argument)) {
+        found = WalkArgument(argument);
     } else {
         ExpandInto(argument, fileList.names, &fileList.count, &found);
     }
@@ -214,20 +264,25 @@ static bool AddArgument(const char *argument)
     if (!found || fileList.count == 0)
         std::fprintf(stderr, "file `%s' not found (or not GIF)\n", argument);
 
-    if (fileList.count < MAX_FILES)
+    if (fileList.count < settings.fileLimit)
         return true;
-    std::fprintf(stderr, "Too many files (> %d)\n", MAX_FILES);
+    std::fprintf(stderr, "Too many files (> %d)\n", settings.fileLimit);
     PlatformDelay(500);
-    while (fileList.count > MAX_FILES - 1)
+    while (fileList.count > settings.fileLimit - 1)
         std::free(fileList.names[--fileList.count]);
     return false;
 }
 
 int BuildFileList(int argc, char **argv, int fileArguments)
 {
+    if (fileList.capacity != settings.fileLimit)
+        ResetFileList();                    // the limit is known now
     if (fileArguments == 0) {
         bool found = false;
-        ExpandInto(".", fileList.names, &fileList.count, &found);
+        if (settings.recursive)
+            WalkArgument(".");
+        else
+            ExpandInto(".", fileList.names, &fileList.count, &found);
         if (fileList.count == 0) {
             std::fprintf(stderr, "\nNo GIF files found! - Use option /? for help\n");
             return EXIT_USAGE;

@@ -159,8 +159,11 @@ static ImageRecord *Fail(uint8_t code, bool fromGiflib)
     return nullptr;
 }
 
+int interlacedRefusals;
+
 void ResetLoader()
 {
+    interlacedRefusals = 0;
     CloseGif();
     DeleteAnimation(loader.animation);
     DeleteAnimation(kept);
@@ -289,6 +292,7 @@ static HeaderResult TakeImage(const char *name)
         CloseGif();
         ReleaseImage(record);
         loader = LoaderState();
+        interlacedRefusals++;
         Beep(BEEP_ERROR);
         ShowMessage("Interlaced!");
         PlatformDelay(3000);

@@ -161,6 +161,8 @@ ViewerProcess StartViewer(const std::string &dir, const std::vector<std::string>
             struct rlimit limit = {rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        // The user's own settings are the run's: none unless a test writes them there.
+        setenv("XDG_CONFIG_HOME", (dir + "/.config").c_str(), 1);
         for (const auto &[key, value] : options.env)
             setenv(key.c_str(), value.c_str(), 1);
         std::vector<char *> argv;

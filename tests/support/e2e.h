@@ -32,6 +32,8 @@ std::string SampleGif(const std::string &name);  // path of a sample file in tes
 
 // Runs `dir/lumorama args...` in dir: the program is linked there, dir/HEADLESS.BGI is the
 // headless driver (script dir/script.txt, trace dir/trace.txt, snapshots in dir/snaps).
+// XDG_CONFIG_HOME is dir/.config (the user's file dir/.config/lumorama/lumorama.cfg)
+// unless options.env names another.
 RunResult RunViewer(const std::string &dir, const std::vector<std::string> &args,
                     const std::string &script, const RunOptions &options = {});
 

@@ -85,10 +85,24 @@ enum FindResult { FIND_OK = 0, FIND_NONE = 1, FIND_NO_PATH = 2 };
 // Appends the matching names (without directory) in directory order.
 FindResult PlatformFindFiles(const char *pattern, std::vector<std::string> &names);
 bool PlatformIsDirectory(const char *path);
+// The walk of a folder and its subfolders, depth first, each folder's names in sorted
+// order (ASCII letters folded): every regular file that is not hidden goes to file,
+// whose false ends the walk. Symbolic links are followed, except to a folder already
+// walked (so a loop ends); a folder or link that cannot be read goes to skipped with
+// the reason, and the walk goes on. Returns false when file ended it.
+struct WalkVisitor {
+    bool (*file)(const char *path, void *context);
+    void (*skipped)(const char *path, int error, void *context);
+    void *context;
+};
+bool PlatformWalkFolder(const char *root, const WalkVisitor &visitor);
 // A file of the program's own found whatever the case of its name; the given path
 // when nothing matches.
 std::string PlatformFindNoCase(const std::string &path);
 std::string PlatformExecutableDirectory();
+// The folder of the user's own files: $XDG_CONFIG_HOME/lumorama, else
+// $HOME/.config/lumorama; "" when neither is set.
+std::string PlatformUserConfigDirectory();
 
 // --- Files ---
 // Files the program expects are regular files: anything else (a FIFO, a device, a
