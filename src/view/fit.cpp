@@ -266,16 +266,6 @@ bool ReducePicture(const ImageRecord *record, const uint8_t *pixels, const uint8
 
 // --- The commands ---
 
-static void ShowZoom()
-{
-    char text[32];
-    if (zoomFactor > 0.5f)
-        std::snprintf(text, sizeof text, "Zoom at %d", int(zoomFactor));
-    else
-        std::snprintf(text, sizeof text, "Zoom at 0.5");
-    ShowMessage(text);
-}
-
 static void Redraw()
 {
     clearView = 1;

@@ -481,6 +481,16 @@ void DrawViewFromRows(const ImageRecord *record, const uint8_t *pixels, const ui
     rowSource = RowSource();
 }
 
+void ShowZoom()
+{
+    char text[32];
+    if (zoomFactor > 0.5f)
+        std::snprintf(text, sizeof text, "Zoom at %d", int(zoomFactor));
+    else
+        std::snprintf(text, sizeof text, "Zoom at 0.5");
+    ShowMessage(text);
+}
+
 int ZoomKey(int key)
 {
     if (LeaveFitting())
@@ -499,12 +509,7 @@ int ZoomKey(int key)
     } else if (key == KEY_HOME) {
         ResetScroll();
     }
-    char text[32];
-    if (zoomFactor > 0.5f)
-        std::snprintf(text, sizeof text, "Zoom at %d", int(zoomFactor));
-    else
-        std::snprintf(text, sizeof text, "Zoom at 0.5");
-    ShowMessage(text);
+    ShowZoom();
     clearView = 1;
     if (DrawView(CurrentRecord(), pendingDx, pendingDy) == -1)
         ShowMessage(ErrorText());

@@ -24,6 +24,7 @@ extern unsigned long viewDrawCount;         // DrawView calls so far: the view d
 // an animation, at the zoom and scroll position of the last DrawView.
 void DrawViewFromRows(const ImageRecord *record, const uint8_t *pixels, const uint8_t *map);
 int ZoomKey(int key);
+void ShowZoom();                            // "Zoom at N" on the message line
 void ResetScroll();
 void DrawPixelRow(int x, int y, const uint8_t *pixels, int width);  // one row high
 void ResetView();
