@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "program/names.h"
 #include "startup/errors.h"
 #include "startup/program.h"
 #include "startup/settings.h"
@@ -90,6 +91,9 @@ void ParseOption(const char *argument)
     case 's': case 'S':
         settings.quickStart = settings.fullScreen = settings.startSlideShow = true;
         return;
+    case 'i': case 'I': case 'o': case 'O': case 'z': case 'Z':
+        ParseNameOption(argument);
+        return;
     case 'h': case '?':
         UsageExit("");
     }
@@ -113,6 +117,9 @@ void PrintUsage(const char *heading)
     std::fprintf(stderr, "\t    Option -d sets the delay in seconds for a slide show\n\n");
     std::fprintf(stderr, "\t        SECS is delay value in seconds example: 5\n");
     std::fprintf(stderr, "\t    multiple GIF file names with wildcards are accepted\n\n");
+    std::fprintf(stderr, "\t    Option -i reads more names from standard input, one a line\n");
+    std::fprintf(stderr, "\t    Option -o prints the marked names (key x) at the end\n");
+    std::fprintf(stderr, "\t    Option -z separates the names of -i and -o by NUL bytes\n\n");
 }
 
 bool IsGifFile(const char *name)
@@ -198,6 +205,8 @@ int ExpandPattern(const char *pattern, char **list, int count)
     return found ? count : 0;
 }
 
+static bool RoomLeft();
+
 // Adds the names of one argument; false once the list has reached its limit, which
 // is reported once: the arguments after it are not looked at.
 static bool AddArgument(const char *argument)
@@ -212,7 +221,34 @@ static bool AddArgument(const char *argument)
     // Nothing found, or files found of which none is a GIF file on an empty list.
     if (!found || fileList.count == 0)
         std::fprintf(stderr, "file `%s' not found (or not GIF)\n", argument);
+    return RoomLeft();
+}
 
+// A name read from standard input is a file's whole name: no wildcards, and a name
+// that cannot be opened is reported as a pattern that finds nothing would be.
+bool AddInputName(const char *name)
+{
+    bool found = true;
+    lastError = ERR_NONE;
+    bool gif = IsGifFile(name);
+    int error = errno;
+    if (gif) {
+        if (char *copy = strdup(name))
+            fileList.names[fileList.count++] = copy;
+    } else if (lastError == ERR_OPEN) {
+        std::fprintf(stderr, "%s: %s\n", name, PlatformFileErrorText(error));
+        found = false;
+    } else if (PlatformIsDirectory(name)) {
+        ExpandInto(name, fileList.names, &fileList.count, &found);
+    }
+    lastError = ERR_NONE;
+    if (!found || fileList.count == 0)
+        std::fprintf(stderr, "file `%s' not found (or not GIF)\n", name);
+    return RoomLeft();
+}
+
+static bool RoomLeft()
+{
     if (fileList.count < MAX_FILES)
         return true;
     std::fprintf(stderr, "Too many files (> %d)\n", MAX_FILES);
@@ -224,7 +260,7 @@ static bool AddArgument(const char *argument)
 
 int BuildFileList(int argc, char **argv, int fileArguments)
 {
-    if (fileArguments == 0) {
+    if (fileArguments == 0 && !nameOptions.readInput) {
         bool found = false;
         ExpandInto(".", fileList.names, &fileList.count, &found);
         if (fileList.count == 0) {
@@ -239,6 +275,10 @@ int BuildFileList(int argc, char **argv, int fileArguments)
             ParseOption(argv[i]);
         else if (room)
             room = AddArgument(argv[i]);
+    }
+    if (room && nameOptions.readInput && ReadInputNames(AddInputName) == 0 && fileArguments == 0) {
+        std::fprintf(stderr, "\nNo GIF files found! - Use option /? for help\n");
+        return EXIT_USAGE;
     }
     return fileList.count == 0 ? EXIT_FAILURE_255 : 0;
 }

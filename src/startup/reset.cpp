@@ -13,6 +13,7 @@
 #include "platform/devices/devices.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
+#include "program/names.h"
 #include "screens/picker.h"
 #include "startup/errors.h"
 #include "startup/filelist.h"
@@ -36,6 +37,7 @@ void ResetAllState()
     ResetErrors();
     ResetShutdown();
     ResetFileList();
+    ResetNameOptions();
     ResetGraphics();
     ResetVideo();
     ResetInput();

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/platform.h"
+#include "program/names.h"
 #include "startup/program.h"
 #include "startup/settings.h"
 #include "startup/video.h"
@@ -53,10 +54,12 @@ void CopyLogToOutput()
     PlatformExit(EXIT_FAILURE_255);
 }
 
+// The marked names come last, so that a pipe reads them after the log's text.
 void ShutdownProgram()
 {
     CloseGraphics();
     CopyLogToOutput();
+    WriteMarkedNamesAtEnd();
 }
 
 // Taken where the program waits or polls for input: an interrupt (a signal, Ctrl+C,

@@ -11,6 +11,7 @@
 #include "startup/shutdown.h"
 #include "startup/video.h"
 #include "store/images.h"
+#include "store/marks.h"
 #include "screens/picker.h"
 #include "store/rowstore.h"
 #include "ui/about.h"
@@ -62,7 +63,8 @@ int RunProgram(int argc, char **argv)
     }
     if (!settings.noSort)
         SortFileList();
-    if (!settings.quickStart && fileList.count > 2) {
+    bool picked = !settings.quickStart && fileList.count > 2;
+    if (picked) {
         RunFilePicker(fileList.names, &fileList.count);
         if (fileList.count == 0) {
             ShutdownProgram();
@@ -74,6 +76,8 @@ int RunProgram(int argc, char **argv)
     InitBuf(settings.storageKind);
     LayoutPanel();
     EnterImages();
+    if (picked)
+        MarkAll();                          // the picker's marks are the viewer's
 
     if (imageTable.count > 0) {
         imageTable.current = 0;

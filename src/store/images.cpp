@@ -55,6 +55,7 @@ void AddImage(char *name, ImageRecord *record)
     t.names[t.count] = name;
     t.records[t.count] = record;
     t.states[t.count] = record ? Loaded : NotLoaded;
+    t.marked[t.count] = false;
     t.count++;
 }
 
@@ -67,10 +68,12 @@ void RemoveImage(int index)
     std::memmove(&t.records[index], &t.records[index + 1], above * sizeof t.records[0]);
     std::memmove(&t.names[index], &t.names[index + 1], above * sizeof t.names[0]);
     std::memmove(&t.states[index], &t.states[index + 1], above * sizeof t.states[0]);
+    std::memmove(&t.marked[index], &t.marked[index + 1], above * sizeof t.marked[0]);
     t.count--;
     t.records[t.count] = nullptr;
     t.names[t.count] = nullptr;
     t.states[t.count] = NotLoaded;
+    t.marked[t.count] = false;
     if (t.current > 0 && t.current >= t.count)
         t.current--;
 }

@@ -39,6 +39,7 @@ struct ImageTable {
     ImageRecord *records[MAX_IMAGES];
     char *names[MAX_IMAGES];
     ImageState states[MAX_IMAGES];
+    bool marked[MAX_IMAGES];                // the user's marks, kept with their entries
     uint16_t count;
     uint16_t current;
     uint16_t previous;
