@@ -4,8 +4,9 @@
 // those it removed are closed.
 #include "commands/keyhandler.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 

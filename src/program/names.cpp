@@ -1,7 +1,6 @@
 #include "program/names.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/platform.h"
