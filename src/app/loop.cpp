@@ -14,6 +14,7 @@
 #include "base/settings.h"
 #include "commands/adjust.h"
 #include "commands/flips.h"
+#include "commands/keyhandler.h"
 #include "commands/navigation.h"
 #include "commands/openclose.h"
 #include "commands/resize.h"
@@ -386,6 +387,7 @@ static void Wheel()
 }
 
 static void OpenDroppedFiles() { OpenDropped(); }
+static void KeyHandler() { leaving = KeyHandlerCommand(); }
 
 struct DirectKey {
     KeyCode key;
@@ -403,6 +405,8 @@ static const DirectKey directKeys[] = {
     // The frames of an animated file: play or pause, the next and the previous frame.
     {KEY_CTRL_SPACE, PlaybackToggle}, {KEY_CTRL_N, PlaybackNextFrame},
     {KEY_CTRL_P, PlaybackPreviousFrame},
+    // Marks, and the user's own command on the marked or the current picture.
+    {'x', MarkCommand},       {KEY_CTRL_X, KeyHandler},
 };
 
 static CommandHandler DirectKeyHandler(KeyCode key)

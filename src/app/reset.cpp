@@ -3,6 +3,7 @@
 // they point into is closed here.
 #include "app/reset.h"
 
+#include "app/endnotes.h"
 #include "app/layers.h"
 #include "app/video.h"
 #include "base/ending.h"
@@ -19,6 +20,7 @@
 #include "platform/devices/devices.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
+#include "store/names.h"
 #include "screens/picker.h"
 #include "store/emsaccess.h"
 #include "store/filelist.h"
@@ -39,6 +41,8 @@ void ResetAllState()
     ResetLog();
     ResetEnding();
     ResetFileList();
+    ResetNameOptions();
+    runInterrupted = false;
     ResetGraphics();
     ResetScreen();
     ResetVideo();

@@ -1,5 +1,7 @@
 #include "app/shutdown.h"
 
+#include "app/endnotes.h"
+
 #include "app/video.h"
 #include "base/ending.h"
 #include "base/log.h"
@@ -19,6 +21,7 @@ void CloseProgram()
 static void OnInterrupt()
 {
     int failure = PlatformDisplayFailure();
+    runInterrupted = true;
     CloseProgram();
     if (failure < 0)
         std::fprintf(logStream, "Interrupted!\n");

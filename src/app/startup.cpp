@@ -20,6 +20,7 @@
 #include "app/shutdown.h"
 #include "app/video.h"
 #include "store/images.h"
+#include "store/marks.h"
 #include "screens/picker.h"
 #include "store/filelist.h"
 #include "store/images.h"
@@ -73,7 +74,8 @@ int RunProgram(int argc, char **argv)
     }
     if (!settings.noSort)
         SortFileList();
-    if (!settings.quickStart && fileList.count > 2) {
+    bool picked = !settings.quickStart && fileList.count > 2;
+    if (picked) {
         RunFilePicker(fileList.names, &fileList.count);
         if (fileList.count == 0) {
             return EXIT_OK;
@@ -84,6 +86,8 @@ int RunProgram(int argc, char **argv)
     InitBuf(settings.storageKind);
     LayoutPanel();
     EnterImages();
+    if (picked)
+        MarkAll();                          // the picker's marks are the viewer's
 
     if (imageTable.count > 0) {
         imageTable.current = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/errors.h"
 #include "base/settings.h"
@@ -26,9 +27,18 @@ const char *ShownName(int index)
     return slash ? slash + 1 : name;
 }
 
+// A marked entry says so in the title, where the user looks for the name.
 void ShowCurrentTitle()
 {
-    PlatformSetTitle(imageTable.count > 0 ? ShownName(imageTable.current) : nullptr);
+    const ImageTable &t = imageTable;
+    if (t.count == 0) {
+        PlatformSetTitle(nullptr);
+        return;
+    }
+    std::string title = ShownName(t.current);
+    if (t.current < t.count && t.marked[t.current])
+        title += " [marked]";
+    PlatformSetTitle(title.c_str());
 }
 
 static void ShowImageNumber(int index)

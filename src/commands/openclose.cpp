@@ -411,6 +411,29 @@ bool Close()
     return false;
 }
 
+bool CloseEntry(int index)
+{
+    ImageTable &t = imageTable;
+    if (index == t.current)
+        return Close();
+    if (t.backgroundIndex >= 0)
+        FinishAutoload();
+    if (index < 0 || index >= t.count)
+        return false;
+    ImageRecord *closed = t.states[index] == Loaded ? t.records[index] : nullptr;
+    char *name = t.names[index];
+    RemoveImage(index);
+    if (closed)
+        ReleaseImage(closed);
+    ReleaseName(name);
+    if (index < t.current)
+        t.current--;
+    if (t.previous >= t.count || index < t.previous)
+        t.previous = t.current;
+    ShowCount("%d image(s)", t.count);
+    return false;
+}
+
 void Restore()
 {
     greyMode = false;

@@ -15,6 +15,7 @@
 #include "base/settings.h"
 #include "platform/platform.h"
 #include "store/images.h"
+#include "store/names.h"
 
 FileList fileList;
 static char *fixedNames[MAX_FILES];
@@ -107,6 +108,9 @@ void ParseOption(const char *argument)
     case 's': case 'S':
         settings.quickStart = settings.fullScreen = settings.startSlideShow = true;
         return;
+    case 'i': case 'I': case 'o': case 'O': case 'z': case 'Z':
+        ParseNameOption(argument);
+        return;
     case 'h': case '?':
         UsageExit("");
     }
@@ -130,6 +134,9 @@ void PrintUsage(const char *heading)
     std::fprintf(stderr, "\t    Option -d sets the delay in seconds for a slide show\n\n");
     std::fprintf(stderr, "\t        SECS is delay value in seconds example: 5\n");
     std::fprintf(stderr, "\t    multiple GIF file names with wildcards are accepted\n\n");
+    std::fprintf(stderr, "\t    Option -i reads more names from standard input, one a line\n");
+    std::fprintf(stderr, "\t    Option -o prints the marked names (key x) at the end\n");
+    std::fprintf(stderr, "\t    Option -z separates the names of -i and -o by NUL bytes\n\n");
 }
 
 bool IsGifFile(const char *name)
@@ -247,6 +254,8 @@ static bool WalkArgument(const char *folder)
     return state.found;
 }
 
+static bool RoomLeft();
+
 // Adds the names of one argument; false once the list has reached its limit, which
 // is reported once: the arguments after it are not looked at.
 static bool AddArgument(const char *argument)
@@ -263,7 +272,34 @@ static bool AddArgument(const char *argument)
     // Nothing found, or files found of which none is a GIF file on an empty list.
     if (!found || fileList.count == 0)
         std::fprintf(stderr, "file `%s' not found (or not GIF)\n", argument);
+    return RoomLeft();
+}
 
+// A name read from standard input is a file's whole name: no wildcards, and a name
+// that cannot be opened is reported as a pattern that finds nothing would be.
+bool AddInputName(const char *name)
+{
+    bool found = true;
+    lastError = ERR_NONE;
+    bool gif = IsGifFile(name);
+    int error = errno;
+    if (gif) {
+        if (char *copy = strdup(name))
+            fileList.names[fileList.count++] = copy;
+    } else if (lastError == ERR_OPEN) {
+        std::fprintf(stderr, "%s: %s\n", name, PlatformFileErrorText(error));
+        found = false;
+    } else if (PlatformIsDirectory(name)) {
+        ExpandInto(name, fileList.names, &fileList.count, &found);
+    }
+    lastError = ERR_NONE;
+    if (!found || fileList.count == 0)
+        std::fprintf(stderr, "file `%s' not found (or not GIF)\n", name);
+    return RoomLeft();
+}
+
+static bool RoomLeft()
+{
     if (fileList.count < settings.fileLimit)
         return true;
     std::fprintf(stderr, "Too many files (> %d)\n", settings.fileLimit);
@@ -277,7 +313,7 @@ int BuildFileList(int argc, char **argv, int fileArguments)
 {
     if (fileList.capacity != settings.fileLimit)
         ResetFileList();                    // the limit is known now
-    if (fileArguments == 0) {
+    if (fileArguments == 0 && !nameOptions.readInput) {
         bool found = false;
         if (settings.recursive)
             WalkArgument(".");
@@ -295,6 +331,10 @@ int BuildFileList(int argc, char **argv, int fileArguments)
             ParseOption(argv[i]);
         else if (room)
             room = AddArgument(argv[i]);
+    }
+    if (room && nameOptions.readInput && ReadInputNames(AddInputName) == 0 && fileArguments == 0) {
+        std::fprintf(stderr, "\nNo GIF files found! - Use option /? for help\n");
+        return EXIT_USAGE;
     }
     return fileList.count == 0 ? EXIT_FAILURE_255 : 0;
 }

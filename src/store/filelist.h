@@ -24,6 +24,8 @@ void PrintUsage(const char *heading);
 // Appends the GIF files the pattern finds (the list holds at most settings.fileLimit);
 // returns the new count, 0 when nothing was found, -1 when a name could not be allocated.
 int ExpandPattern(const char *pattern, char **list, int count);
+// A name from standard input, taken whole (no wildcards); false once the list is full.
+bool AddInputName(const char *name);
 bool IsGifFile(const char *name);           // sets lastError 5 when it cannot open
 bool IsNameOpen(const char *name);          // one of the image table's names, exactly
 // Builds fileList from the arguments (argv[0] is skipped); fileArguments is the number

@@ -41,6 +41,7 @@ struct ImageTable {
     ImageRecord **records;
     char **names;
     ImageState *states;
+    bool *marked;                           // the user's marks, kept with their entries
     int capacity;
     int count;
     int current;

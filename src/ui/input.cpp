@@ -112,6 +112,13 @@ KeyCode ReadKey()
     return TranslateKey(uint8_t(pair & 0xFF), uint8_t(pair >> 8));
 }
 
+uint16_t ReadKeyPair()
+{
+    uint16_t pair = PlatformReadKey();
+    TakeClose();
+    return pair;
+}
+
 // --- Pointer ---
 
 // One axis of ReadPointer: the accumulator after a motion count, and the position.

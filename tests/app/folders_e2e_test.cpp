@@ -221,7 +221,8 @@ TEST_F(ManyFiles, AFilesValueOutOfRangeEndsTheStart)
     }
 }
 
-// The picker over 400 names scrolls to the last of them; the two marked are loaded.
+// The picker over 400 names scrolls to the last of them; the two marked are loaded,
+// and keep the picker's marks in the viewer.
 TEST_F(ManyFiles, ThePickerScrollsThroughALargerTable)
 {
     Many("many", 400);
@@ -233,7 +234,8 @@ TEST_F(ManyFiles, ThePickerScrollsThroughALargerTable)
                             "key n\nwait 1000\n",
                             options);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Titles(r), (Strings{"m000.gif", "m399.gif", "m000.gif"})) << TraceText(r);
+    EXPECT_EQ(Titles(r), (Strings{"m000.gif [marked]", "m399.gif [marked]", "m000.gif [marked]"}))
+        << TraceText(r);
 }
 
 // The slide show goes on from the last of 300 names to the first; the autoloader

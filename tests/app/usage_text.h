@@ -17,5 +17,8 @@ inline std::string UsageBody(const std::string &program)
            "\t    Option -s does a quick start up into a slide show\n"
            "\t    Option -d sets the delay in seconds for a slide show\n\n"
            "\t        SECS is delay value in seconds example: 5\n"
-           "\t    multiple GIF file names with wildcards are accepted\n\n";
+           "\t    multiple GIF file names with wildcards are accepted\n\n"
+           "\t    Option -i reads more names from standard input, one a line\n"
+           "\t    Option -o prints the marked names (key x) at the end\n"
+           "\t    Option -z separates the names of -i and -o by NUL bytes\n\n";
 }

@@ -13,6 +13,7 @@ struct RunOptions {
     long fileSizeLimit = 0;                     // bytes a file may reach (ulimit -f); 0 none
     int errFd = -1;                             // standard error there instead of a file
     std::string workDir;                        // the run's current directory, when not dir
+    std::string stdinPath = "/dev/null";        // opened read-write as standard input
 };
 
 struct RunResult {

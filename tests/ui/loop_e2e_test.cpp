@@ -101,7 +101,7 @@ TEST_F(LoopRun, KeysOfNoCommandBeep)
     Gif("a.gif", TestGif());
     std::string script = "wait 300\n";
     std::vector<std::string> expected;
-    for (const char *key : {"x", "END", "ALT+X"}) {
+    for (const char *key : {"y", "END", "ALT+X"}) {     // x marks the picture
         script += std::string("key ") + key + "\nwait 600\n";
         if (std::string(key) != "ALT+X")
             expected.push_back("beep 1");

@@ -248,6 +248,17 @@ void DriverPoll()
     PlatformCheckInterrupt();
 }
 
+void PlatformPollAside(long elapsedMs)
+{
+    if (DriverVirtualClock()) {
+        AdvanceVirtualClock(elapsedMs);
+        CheckScriptEnd(VirtualMillis());
+    } else if (DriverHeadless()) {
+        CheckScriptEnd(PlatformMillis());
+    }
+    DriverPoll();
+}
+
 void DriverNoteInput()
 {
     idleAllowance = -1;

@@ -182,3 +182,42 @@ void ResetComposeTable();
 // The environment for a program the viewer starts: without the table's name when the
 // viewer set it. The pointers are those of environ.
 std::vector<char *> ChildEnvironment();
+
+// --- Standard input and the user's programs ---
+// The whole of standard input, read to its end; false (nothing read) when it is a
+// terminal or cannot be read.
+bool PlatformReadStandardInput(std::string &text);
+
+// The user's own folder: $XDG_CONFIG_HOME/lumorama when that is an absolute path, else
+// $HOME/.config/lumorama; "" without either.
+std::string PlatformUserConfigDirectory();
+
+// A program of the user's, run without a shell: its one argument, its standard input a
+// pipe that gets `input` (fed as it reads, never waited on), its standard output and
+// error the viewer's standard error, in a process group of its own.
+struct ProgramRun {
+    int pid = -1;
+    int input = -1;                         // the pipe's end the viewer writes, -1 once done
+    int watch = -1;                         // a pidfd of the child, -1 where there is none
+    std::string text;
+    size_t written = 0;
+    int status = -1;                        // its exit status, 128 + the signal that ended it
+    long waitedMs = 0;                      // the real time the last wait took
+};
+// False with errno when it cannot be started (no such file, not executable).
+bool PlatformStartProgram(const char *path, const char *argument, const std::string &input,
+                          ProgramRun *run);
+// Feeds the input and waits at most ms for the program's end; true once it has ended.
+bool PlatformWaitProgram(ProgramRun *run, int ms);
+// Ends the program's process group (TERM, KILL after a moment) and collects it.
+void PlatformStopProgram(ProgramRun *run);
+// What tells whether a file changed: its size, its time and its inode (a file put in
+// its place); exists false when there is no file under the name.
+struct FileStamp {
+    bool exists = false;
+    long long size = 0, nanoseconds = 0, inode = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+FileStamp PlatformFileStamp(const char *path);
+// The process group the interrupt, fatal and exit paths end first (0: none).
+void PlatformNoteChildGroup(int group);

@@ -33,6 +33,7 @@ struct WorkingFile {
 };
 static WorkingFile workingFiles[WORKING_FILES];
 static volatile sig_atomic_t fatalLogFd = -1;
+static volatile sig_atomic_t childGroup;   // a user's program still running, or 0
 static char fatalLogName[WORKING_NAME_BYTES];  // "" for a log without a name
 
 int PlatformAddWorkingFile(const char *path)
@@ -130,9 +131,23 @@ static void WriteText(int fd, const char *text)
     }
 }
 
+void PlatformNoteChildGroup(int group)
+{
+    childGroup = group;
+}
+
+// Async-signal-safe: a program of the user's does not outlive the viewer.
+static void EndChildGroup()
+{
+    if (childGroup > 0)
+        kill(-pid_t(childGroup), SIGKILL);
+    childGroup = 0;
+}
+
 // Async-signal-safe. The empty log of the run goes too, on the handlers' paths.
 static void RemoveAll(bool emptyLog)
 {
+    EndChildGroup();
     for (WorkingFile &file : workingFiles)
         if (file.used) {
             RemoveIfOurs(file);
@@ -348,6 +363,7 @@ void PlatformCheckInterrupt()
         return;
     interruptPending = 0;
     inInterrupt = true;
+    EndChildGroup();
     if (onInterrupt)
         onInterrupt();
     else
