@@ -447,7 +447,7 @@ static KeyCode Unalias(KeyCode key)
 static void PixelReadout(int x, int y)
 {
     uint16_t u = uint16_t(x - 2), v = uint16_t(y - titleHeight - 3);
-    if (u >= viewWidth || v >= viewLastRow)
+    if (u >= viewWidth || v > viewLastRow)
         return;
     unsigned c = getpixel(x, y) & 0xFF;
     const ImageRecord *record = CurrentRecord();

@@ -417,7 +417,9 @@ int SaveGif(const ImageRecord *record, const char *source, const char *output, i
     // A fitted view saves the picture at its own size, whatever the view shows.
     int zoom = Fitting() || int(zoomFactor) < 1 ? 1 : int(zoomFactor);
     int width = mode == MODE_DUMP ? viewWidth : record->width * zoom;
-    int height = mode == MODE_DUMP ? viewLastRow : record->height * zoom;
+    // A dump takes every row the view draws, its last row included, within the screen.
+    int height = mode == MODE_DUMP ? std::min(viewLastRow + 1, int(screenHeight) - viewTop)
+                                   : record->height * zoom;
     if (width < 1 || height < 1 || width > 65535 || height > 65535) {
         lastError = ERR_TOO_LARGE;
         return -1;

@@ -116,7 +116,7 @@ TEST_F(ViewerRun, FilesWrittenFromAnAnimatedFileOpenInOtherReaders)
         {"saved", SAVE, "o.gif", "animate = no", 12, 10},
         {"saved playing", SAVE, "o.gif", "animate = yes", 12, 10},
         {"resized", RESIZE, "o.gif", "animate = yes", 30, 20},
-        {"dumped", DUMP, "rama1.gif", "animate = yes", 12, 9},  // the view: 12 x last row
+        {"dumped", DUMP, "rama1.gif", "animate = yes", 12, 10},  // the whole view
     };
     for (const auto &c : cases) {
         unlink((dir + "/" + c.file).c_str());

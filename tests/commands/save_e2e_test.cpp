@@ -149,7 +149,7 @@ TEST_F(ViewerRun, ThreeDumpsHoldTheViewAreaAndReplaceOlderOnes)
                             "message rama2.gif", "message Dumping ...", "message rama3.gif"}))
         << TraceText(r);
     const char *snaps[] = {"one", "two", "three"};
-    const int rows[] = {299, 458, 458};     // the view's last row, zoomed or not
+    const int rows[] = {300, 459, 459};     // every row of the view, zoomed or not
     for (int k = 0; k < 3; k++) {
         Picture dump, snap;
         std::string name = "rama" + std::to_string(k + 1) + ".gif";
@@ -309,7 +309,7 @@ TEST_F(ViewerRun, EveryFileWrittenHasTheImageSizeAsItsLogicalScreen)
         {"turned", "key CTRL+R\nwait 800\nkey CTRL+S\nwait 500\ntype o.gif\nkey ENTER\nwait 1500\n",
          "o.gif", 30, 40},
         {"resized", "key w\nwait 500\ntype 300 400 o.gif p\nkey ENTER\nwait 4500\n", "o.gif", 300, 400},
-        {"dumped", "key CTRL+D\nwait 500\n", "rama1.gif", 40, 29},   // the view: 40 x last row
+        {"dumped", "key CTRL+D\nwait 500\n", "rama1.gif", 40, 30},   // the whole view
     };
     for (const auto &c : cases) {
         unlink((dir + "/" + c.file).c_str());

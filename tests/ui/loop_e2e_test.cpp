@@ -137,11 +137,13 @@ TEST_F(LoopRun, PageKeysScrollATallImage)
 }
 
 // The script's "move" lands on the pixel it names: the readout shows that pixel's
-// colour, and the coordinate box comes up in the corner.
+// colour, the view's last row and column included, and the coordinate box comes up in
+// the corner.
 TEST_F(LoopRun, ReadoutShowsThePixelUnderThePointer)
 {
     Gif("cells.gif", ReadoutGif(128, 128, Cell));
-    const struct { int x, y; } points[] = {{3, 19}, {40, 40}, {129, 145}, {70, 100}, {4, 20}};
+    const struct { int x, y; } points[] = {{3, 19}, {40, 40}, {129, 145}, {129, 146},
+                                           {70, 100}, {4, 20}};
     std::string script = "wait 300\nsnap before\n";
     std::vector<int> expected;
     for (const auto &p : points) {

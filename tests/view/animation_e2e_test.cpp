@@ -407,8 +407,8 @@ TEST_F(AnimationRun, TheDumpWritesTheFrameShown)
     Picture dump;
     ASSERT_TRUE(ReadGifPicture(dir + "/rama1.gif", dump)) << TraceText(r);
     ASSERT_EQ(dump.width, 40);
-    ASSERT_EQ(dump.height, 29);                 // the view: its last row is not drawn
-    std::vector<uint8_t> expected(magick.frames[3].begin(), magick.frames[3].begin() + 40 * 29 * 3);
+    ASSERT_EQ(dump.height, 30);                 // the whole view, its last row included
+    std::vector<uint8_t> expected(magick.frames[3].begin(), magick.frames[3].begin() + 40 * 30 * 3);
     EXPECT_EQ(FileColours(dump), expected);
 }
 

@@ -267,9 +267,9 @@ TEST_F(Fit, FlipSaveAndDumpInTheFittedView)
                                  &file.palette[file.pixels[size_t(y) * 1200 + 1199 - x] * 3],
                                  3) != 0;
     EXPECT_EQ(wrong, 0);
-    // The dump: the view's width and its last row's number of rows, as the view shows.
+    // The dump: the view's width and every row of it, as the view shows.
     ASSERT_EQ(dump.width, 512);
-    ASSERT_EQ(dump.height, 408);
+    ASSERT_EQ(dump.height, 409);
     int unlike = 0;
     for (int y = 0; y < dump.height; y++)
         for (int x = 0; x < dump.width; x++) {
