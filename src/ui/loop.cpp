@@ -538,7 +538,7 @@ static bool WaitForPass(bool *slideShowFirst, int *x, int *y)
         return true;
     }
     PlaybackIdle();                         // the polling is this loop's wait
-    PlatformIdleFor(1000);
+    PlatformIdleForInput();
     if (!KeyAvailable()) {
         // Without a mouse there is no wheel, but files may still be dropped.
         lastKey = PlatformDroppedFilesWaiting() ? KEY_DROP : 0;
