@@ -565,6 +565,8 @@ void RunCommandLoop()
     bool slideShowFirst = settings.startSlideShow;
     int x = 0, y = 0;
     while (!leaving) {
+        // Without the autoloader on, the wait has no still work to wake for.
+        SetIdleWork(AnimatePieces, settings.autoload ? Autoload : nullptr);
         ShowCurrentTitle();
         clearView = 0;
         lastKey = 0;
