@@ -10,9 +10,9 @@
 #   GRAB_GAP_US=1000 bench/first_picture.sh ...     a pause between the grabs
 #
 # Prints every run's times, then the median of each program on each file and its ratio
-# to feh's. Lumorama's final picture comes after pauses the viewer is made to take: the
-# success signal after the first decode (nine tones, 111 ms) and the input wait's 83 ms
-# before it draws its pointer; a second line gives its median and ratio without them.
+# to feh's. Lumorama's final picture comes after a pause the viewer is made to take: the
+# success signal after the first decode (nine tones, 111 ms) before it draws its
+# pointer; a second line gives its median and ratio without it.
 # The last column is the median of the first change: the whole picture, for a program
 # that shows it in one go (Lumorama's pointer comes after the pauses).
 set -eu
@@ -21,7 +21,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-$ROOT/build}
 RUNS=${2:-7}
 SETTLE_MS=${SETTLE_MS:-800}
-PAUSES_MS=194
+PAUSES_MS=111
 case $BUILD in /*) ;; *) BUILD=$(pwd)/$BUILD ;; esac
 PROGRAM=$BUILD/lumorama
 SETTLE=$BUILD/bench/screen_settle

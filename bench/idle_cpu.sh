@@ -11,7 +11,9 @@
 # Prints, for each driver, the processor time used (the run time of all the program's
 # threads from /proc/PID/task/*/schedstat, in nanoseconds), the share of one core and
 # the wake-ups a second: the context switches of all its threads (voluntary and not),
-# one each time a thread went to sleep or was taken off the processor.
+# one each time a thread went to sleep or was taken off the processor. feh and nsxiv
+# (when installed) are measured the same way in the same X server, showing the same
+# picture, for comparison.
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -75,6 +77,28 @@ measure() {
         "$(awk "BEGIN { print $wakes / $SECONDS_IDLE }")"
 }
 
+# measure_other ID NAME COMMAND...: another viewer, measured as measure does; it is
+# given 3 s to show its picture.
+measure_other() {
+    name=$2
+    dir=$WORK/$1
+    mkdir -p "$dir"
+    shift 2
+    "$@" >/dev/null 2>&1 &
+    VIEWER=$!
+    sleep 3
+    before=$(runtime "$VIEWER") woken=$(switches "$VIEWER")
+    sleep "$SECONDS_IDLE"
+    after=$(runtime "$VIEWER") wakes=$(($(switches "$VIEWER") - woken))
+    kill "$VIEWER" 2>/dev/null || true
+    wait "$VIEWER" 2>/dev/null || true
+    VIEWER=
+    printf '%-24s %8.1f ms in %d s  %6.3f %% of one core  %7.1f wake-ups/s\n' "$name" \
+        "$(awk "BEGIN { print ($after - $before) / 1e6 }")" "$SECONDS_IDLE" \
+        "$(awk "BEGIN { print 100 * ($after - $before) / 1e9 / $SECONDS_IDLE }")" \
+        "$(awk "BEGIN { print $wakes / $SECONDS_IDLE }")"
+}
+
 measure headless "headless, real clock" \
     'backend = headless\nclock = real\nscript = @DIR@/script.txt\ntrace = @DIR@/trace.txt\n'
 
@@ -119,6 +143,13 @@ if command -v Xvfb >/dev/null 2>&1; then
     else
         echo "window, five pieces: skipped (no xdotool)"
     fi
+    for other in feh nsxiv; do
+        if command -v $other >/dev/null 2>&1; then
+            measure_other $other "$other, same picture" $other "$PICTURE"
+        else
+            echo "$other: skipped (not installed)"
+        fi
+    done
 else
     echo "window under Xvfb: skipped (no Xvfb)"
 fi

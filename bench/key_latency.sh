@@ -11,12 +11,22 @@
 #   from xdotool's return (it has sent the key) to the demo's report of the key, and the
 #   whole round trip from xdotool's start. Skipped without Xvfb or xdotool.
 #
+# - Next in a window under Xvfb, side by side with feh (and nsxiv when installed) in the
+#   same run: 20 pictures of 480 x 360 made from harvesters.gif, each program shows them
+#   at twice their size in a 1280 x 960 window, and bench/tools/key_picture sends the
+#   key (n) through XTest and grabs the screen until the picture has changed and stayed
+#   the same for SETTLE_MS: the time from the key to the picture's last change. For
+#   Lumorama the part watched is its view (the cross stands on the panel); the others'
+#   whole window. NEXT_STEPS keys a run (every one a picture not decoded before), the
+#   programs taking turns ROUNDS times. Skipped without feh or key_picture (XTest).
+#
 #   bench/key_latency.sh [BUILD_DIR] [KEYS] [IDLE]       default: build, 9, 5
-#   GAP=500 (ms between the scripted keys)
+#   GAP=500 (ms between the scripted keys), NEXT_STEPS=19, ROUNDS=2, SETTLE_MS=300
 #
 # What to expect: a key read within a frame (a median under 20 ms in the window, under
 # 20 ms after its due time headless), and only a few wake-ups while idle (under 25 a
-# second in the window, under 10 in a wait for a scripted key).
+# second in the window, under 10 in a wait for a scripted key); Next within two display
+# frames (34 ms) of feh's time.
 set -eu
 export LC_ALL=C                        # a decimal point in $EPOCHREALTIME
 
@@ -27,6 +37,12 @@ IDLE=${3:-5}
 GAP=${GAP:-500}
 case $BUILD in /*) ;; *) BUILD=$(pwd)/$BUILD ;; esac
 DEMO=$BUILD/kernel_demo
+
+NEXT_STEPS=${NEXT_STEPS:-19}
+ROUNDS=${ROUNDS:-2}
+SETTLE_MS=${SETTLE_MS:-300}
+PROGRAM=$BUILD/lumorama
+KEYPIC=$BUILD/bench/key_picture
 
 [ -x "$DEMO" ] || { echo "no demo program at $DEMO (build first)" >&2; exit 1; }
 [ "$GAP" -ge 200 ] || { echo "GAP must be at least 200 ms" >&2; exit 1; }
@@ -148,3 +164,96 @@ printf '%-28s context switches while idle:      %.1f a second\n' "window under X
     "$(awk "BEGIN { print $idle / $IDLE }")"
 printf '%-28s read after xdotool returned (ms): %s\n' "" "$(spread 1000 2 <"$dir/after")"
 printf '%-28s from xdotool start to read (ms):  %s\n' "" "$(spread 1000 2 <"$dir/trip")"
+
+# --- Next in a window, beside feh and nsxiv ---
+if ! command -v feh >/dev/null 2>&1 || ! command -v convert >/dev/null 2>&1 ||
+    [ ! -x "$KEYPIC" ] || [ ! -x "$PROGRAM" ]; then
+    echo "Next in a window: skipped (needs feh, convert, $KEYPIC and $PROGRAM)"
+    exit 0
+fi
+dir=$WORK/next
+mkdir -p "$dir"
+for i in $(seq -w 1 20); do
+    convert "$ROOT/tests/data/gifs/harvesters.gif" -resize '480x360!' \
+        -modulate 100,100,$((10#$i * 9)) +dither -colors 250 "$dir/p$i.gif"
+done
+ln -s "$PROGRAM" "$dir/lumorama"
+printf 'backend = window\ntrace = %s/trace.txt\n' "$dir" >"$dir/NEXT.BGI"
+printf 'svga = %s/NEXT.BGI\n' "$dir" >"$dir/lumorama.cfg"
+PROGRAMS="lumorama feh"
+command -v nsxiv >/dev/null 2>&1 && PROGRAMS="$PROGRAMS nsxiv"
+
+# window_of OPTION PATTERN: the first window xdotool search finds so (within 20 s).
+window_of() {
+    local found= tries=0
+    until [ -n "$found" ]; do
+        tries=$((tries + 1))
+        [ $tries -gt 200 ] && return 1
+        sleep 0.1
+        found=$(xdotool search --onlyvisible "$1" "$2" 2>/dev/null | head -1) || true
+    done
+    echo "$found"
+}
+
+# next_run PROGRAM: one run of NEXT_STEPS keys; the times go to $dir/PROGRAM.
+next_run() {
+    local id part
+    rm -f "$dir/trace.txt"
+    case $1 in
+    lumorama) (cd "$dir" && exec ./lumorama -q p*.gif >/dev/null 2>&1) & ;;
+    feh) (cd "$dir" && exec feh -g 1280x960 --zoom 200 p*.gif >/dev/null 2>&1) & ;;
+    nsxiv) (cd "$dir" && exec nsxiv -g 1280x960 -z 200 p*.gif >/dev/null 2>&1) & ;;
+    esac
+    VIEWER=$!
+    if [ "$1" = lumorama ]; then
+        local tries=0
+        until grep -q ' beep 2$' "$dir/trace.txt" 2>/dev/null; do
+            tries=$((tries + 1))
+            [ $tries -gt 400 ] && { echo "lumorama: did not start" >&2; exit 1; }
+            sleep 0.05
+        done
+        id=$(window_of --name ' - Lumorama$')
+    else
+        id=$(window_of --class "$1")
+    fi
+    [ -n "$id" ] || { echo "$1: no window" >&2; exit 1; }
+    xdotool windowfocus --sync "$id" 2>/dev/null || true
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    if [ "$1" = lumorama ]; then
+        # The view of the 640 x 480 screen at the window's whole scale, centred; the
+        # host pointer on the panel, where the program draws its cross.
+        s=$((WIDTH / 640))
+        [ $((HEIGHT / 480)) -lt "$s" ] && s=$((HEIGHT / 480))
+        ox=$((X + (WIDTH - 640 * s) / 2)) oy=$((Y + (HEIGHT - 480 * s) / 2))
+        xdotool mousemove --window "$id" $(((WIDTH - 640 * s) / 2 + 600 * s)) \
+            $(((HEIGHT - 480 * s) / 2 + 470 * s))
+        part="$((ox + 4 * s)) $((oy + 24 * s)) $((496 * s)) $((376 * s))"
+    else
+        xdotool mousemove 0 0
+        part="$X $Y $WIDTH $HEIGHT"
+    fi
+    sleep 1
+    # shellcheck disable=SC2086
+    "$KEYPIC" "$id" n "$NEXT_STEPS" "$SETTLE_MS" 5000 $part >>"$dir/times-$1" || true
+    kill "$VIEWER" 2>/dev/null || true
+    wait "$VIEWER" 2>/dev/null || true
+    VIEWER=
+    sleep 0.3
+}
+
+for p in $PROGRAMS; do : >"$dir/times-$p"; done
+r=1
+while [ $r -le "$ROUNDS" ]; do
+    for p in $PROGRAMS; do next_run "$p"; done
+    r=$((r + 1))
+done
+median_of() {
+    grep -v timeout "$1" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+feh_median=$(median_of "$dir/times-feh")
+for p in $PROGRAMS; do
+    m=$(median_of "$dir/times-$p")
+    printf '%-28s key to picture (ms):              %s  (%d steps, %d timeouts)  %+.1f ms from feh\n' \
+        "Next, $p" "$(grep -v timeout "$dir/times-$p" | spread 1 1)" "$(wc -l <"$dir/times-$p")" \
+        "$(grep -c timeout "$dir/times-$p" || true)" "$(awk "BEGIN { print $m - $feh_median }")"
+done

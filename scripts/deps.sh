@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libgif-dev libsdl2-dev hershey-fonts-data)
 if [ "${1:-}" = "--test" ]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick
-               clang libclang-rt-14-dev desktop-file-utils man-db nsxiv gifsicle python3-pil)
+               clang libclang-rt-14-dev desktop-file-utils man-db nsxiv gifsicle python3-pil
+               feh libxtst-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

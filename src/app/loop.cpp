@@ -521,7 +521,7 @@ static bool WaitForPass(bool *slideShowFirst, int *x, int *y)
         return true;
     }
     PlaybackIdle();                         // the polling is this loop's wait
-    PlatformIdleFor(1000);
+    PlatformIdleForInput();
     if (!KeyAvailable()) {
         // Without a mouse there is no wheel, but files may still be dropped.
         lastKey = PlatformDroppedFilesWaiting() ? KEY_DROP : 0;
@@ -548,6 +548,8 @@ void RunCommandLoop()
     bool slideShowFirst = settings.startSlideShow;
     int x = 0, y = 0;
     while (!leaving) {
+        // Without the autoloader on, the wait has no still work to wake for.
+        SetIdleWork(AnimatePieces, settings.autoload ? Autoload : nullptr);
         ShowCurrentTitle();
         clearView = 0;
         lastKey = 0;

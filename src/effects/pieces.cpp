@@ -112,17 +112,20 @@ void AnimatePieces()
     if (imageTable.current != lastEntry)
         pictureChanged = true;
     long now = PlatformSeconds();
-    if (now - lastStep < PIECE_STEP_SECONDS)
-        return;
-    lastStep = now;
-    if (pieceCount > 0) {
-        HidePointerCross();
-        for (int i = 0; i < pieceCount; i++)
-            MovePiece(pieces[i]);
-        ShowPointerCross();
+    if (now - lastStep >= PIECE_STEP_SECONDS) {
+        lastStep = now;
+        if (pieceCount > 0) {
+            HidePointerCross();
+            for (int i = 0; i < pieceCount; i++)
+                MovePiece(pieces[i]);
+            ShowPointerCross();
+        }
+        pictureChanged = false;
+        lastEntry = imageTable.current;
     }
-    pictureChanged = false;
-    lastEntry = imageTable.current;
+    // The wait sleeps until the next step; without pieces there is none to wake for.
+    if (pieceCount > 0)
+        PlatformIdleUntilSecond(lastStep + PIECE_STEP_SECONDS);
 }
 
 // A selection cut short by a key picks nothing.

@@ -262,11 +262,15 @@ static bool WheelOrDrop()
     return false;
 }
 
+// The window and the script deliver each key once and each click as a press and a
+// release, so the wait needs no pauses to read a press once: a key leaves the buffer as
+// it is read, and the button of a click that ended a wait reads as up until it has been
+// released, here and in the loops that stop at a click (SelectArea follows it).
 int WaitForInput(int *x, int *y, int button)
 {
-    PlatformDelay(INPUT_SETTLE_MS);
     if (!pointer.ready)
         return -1;
+    PlatformMouseIgnoreHeld(true);
     int savedMode = writeMode;
     SetWriteMode(XOR_PUT);
     int px, py;
@@ -291,9 +295,9 @@ int WaitForInput(int *x, int *y, int button)
             lastKey = ReadKey();
         if (lastKey != 0 || (commandWait && WheelOrDrop()))
             break;
-        // The next pass may sleep: the idle work reads whole seconds, which wake the
-        // sleep, and work that has more to do at once says so (PlatformIdleFor(0)).
-        PlatformIdleFor(1000);
+        // The next pass sleeps until input comes or idle work is due: the work says
+        // when (PlatformIdleUntilSecond; PlatformIdleFor(0) for more to do at once).
+        PlatformIdleForInput();
         if (commandWait && commandEveryPass)
             commandEveryPass();
         if (idleEveryPass)
@@ -302,18 +306,18 @@ int WaitForInput(int *x, int *y, int button)
             SetWriteMode(savedMode);
             idleWhenStill();
             SetWriteMode(XOR_PUT);
+        } else if (idleWhenStill) {
+            PlatformIdleUntilSecond(lastMove + IDLE_STILL_SECONDS + 1);
         }
         if (buttons)
             break;
     }
+    PlatformMouseIgnoreHeld(true);
     DrawPointerCross(px, py);
     waitCross.shown = false;
     SetWriteMode(savedMode);
     *x = px;
     *y = py;
-    // The pause keeps one press from being read twice; the wheel and a drop come once.
-    if (lastKey != KEY_WHEEL && lastKey != KEY_DROP)
-        PlatformDelay(INPUT_AFTER_MS);
     return 1;
 }
 
@@ -406,6 +410,7 @@ void SelectArea(int *x1, int *y1, int *x2, int *y2)
     WaitForInput(x1, y1, 1);
     if (lastKey != 0)
         return;
+    PlatformMouseIgnoreHeld(false);         // the first corner's press may be a drag
     int cx, cy;
     bool held = PointerButtons(&cx, &cy, 1) != 0, down = held, dragged = false;
     SetWriteMode(XOR_PUT);

@@ -36,16 +36,14 @@ void ReadPointer(int *x, int *y);
 int PointerButtons(int *x, int *y, int button);
 void DrawPointerCross(int x, int y);
 void SetWriteMode(int mode);
-// The wait for a click or a key. It pauses INPUT_SETTLE_MS first, runs the idle work
-// while nothing happens, and pauses INPUT_AFTER_MS at the end so that one press is not
-// read twice.
-constexpr int INPUT_SETTLE_MS = 83;
-constexpr int INPUT_AFTER_MS = 250;
+// The wait for a click or a key, which runs the idle work while nothing happens. It
+// takes no pauses: a key is read once, and a button still held from the click that
+// ended the last wait does not count until it has been released.
 constexpr int IDLE_STILL_SECONDS = 5;       // the pointer still for more than this
 int WaitForInput(int *x, int *y, int button);
 // The command loop's wait: WaitForInput that also ends on the wheel (lastKey KEY_WHEEL,
 // the notches in lastWheel) and on dropped files (KEY_DROP; the paths wait in the
-// platform's queue), both without the closing pause. Other waits leave them waiting.
+// platform's queue). Other waits leave them waiting.
 int WaitForCommandInput(int *x, int *y);
 
 // The idle work the wait runs, handed in by its owner: everyPass on every pass without a
@@ -54,9 +52,8 @@ int WaitForCommandInput(int *x, int *y);
 typedef void (*IdleWork)();
 void SetIdleWork(IdleWork everyPass, IdleWork whenStill);
 // Work of the command loop's wait alone (the animation's playback): beforeWait once as
-// the wait begins, before its settling pause, and everyPass on every pass without a key,
-// before the other idle work. The loop's polling without a mouse, which does not settle,
-// runs everyPass itself.
+// the wait begins, and everyPass on every pass without a key, before the other idle
+// work. The loop's polling without a mouse runs everyPass itself.
 void SetCommandIdleWork(IdleWork beforeWait, IdleWork everyPass);
 // Idle work that draws takes the wait's pointer cross off the screen and puts it back.
 void HidePointerCross();

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "clean_platform.h"
 #include "platform/display/driver.h"
@@ -487,6 +488,38 @@ TEST_F(DriverTest, AnInterruptSignalEndsTheProgramWithinASecond)
             PlatformCheckInterrupt();
         },
         ::testing::ExitedWithCode(0), "interrupt path");
+}
+
+// A wait for input alone sleeps without a limit of its own, so a signal must end the
+// sleep wherever the kernel delivers it: here to another thread, which the sleep of the
+// program's thread does not notice by itself. The callback reports "interrupted"; a
+// sleep that went on would leave the program to the watchdog ("Interrupted!", and no
+// callback).
+static void InterruptSays()
+{
+    std::fprintf(stderr, "interrupted\n");
+    std::_Exit(3);
+}
+
+TEST_F(DriverTest, AnInterruptSignalToAnotherThreadEndsAWaitForInput)
+{
+    WriteFile(dir + "/script.txt", "wait 1000000\nwait 1000000\nkey a\n");
+    WriteFile(dir + "/h.bgi", "backend = headless\nclock = real\nscript = " + dir +
+                                  "/script.txt\n");
+    EXPECT_EXIT(
+        {
+            if (!DriverLoad(dir + "/h.bgi"))
+                std::_Exit(2);
+            PlatformInstallSignals(InterruptSays);
+            std::thread other([] {
+                usleep(100000);         // the program's thread is asleep by then
+                raise(SIGTERM);         // raise: to this thread
+            });
+            other.detach();
+            PlatformReadKey();
+            std::_Exit(4);
+        },
+        ::testing::ExitedWithCode(3), "interrupted");
 }
 
 // With the real clock a wait for a key ends with the script's key once it is due, not

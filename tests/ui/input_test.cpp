@@ -1,7 +1,6 @@
-
-#include "support/module_test.h"
-
 // Key translation, the pointer's scaling and clamping, and the input waits.
+#include "platform/devices/devices.h"
+#include "support/module_test.h"
 
 using UiTest = ModuleTest;
 
@@ -119,21 +118,96 @@ TEST_F(UiTest, WaitForInputKeepsOnlyTheLastKeyAndLeavesNoCross)
     EXPECT_TRUE(Screen() == before) << "the cross was not erased";
 }
 
-// The pauses before and after are the only debouncing: 83 ms, then 250 ms.
-TEST_F(UiTest, WaitForInputPausesBeforeAndAfter)
+// The wait takes no pauses of its own: a key or a click waiting is read on the first
+// pass of polls, and a wait without the pointer costs nothing.
+TEST_F(UiTest, WaitForInputTakesNoPauses)
 {
     SetupPointer(640, 480, 2);
-    Type("a");
+    const struct { bool click; const char *what; } cases[] = {{false, "a key"}, {true, "a click"}};
+    for (const auto &c : cases) {
+        if (c.click)
+            PlatformQueueMouse(0, 0, 1);
+        else
+            Type("a");
+        int x, y;
+        long start = PlatformMillis();
+        EXPECT_EQ(WaitForInput(&x, &y, 1), 1) << c.what;
+        EXPECT_LE(PlatformMillis() - start, 5) << c.what << ": one pass of polls at most";
+        PlatformQueueMouse(0, 0, 0);
+    }
+    ResetInput();
     int x, y;
     long start = PlatformMillis();
-    EXPECT_EQ(WaitForInput(&x, &y, 1), 1);
-    long taken = PlatformMillis() - start;
-    EXPECT_GE(taken, 83 + 250);
-    EXPECT_LE(taken, 83 + 250 + 5) << "one pass of polls at most";
-    ResetInput();
-    start = PlatformMillis();
     EXPECT_EQ(WaitForInput(&x, &y, 1), -1);
-    EXPECT_EQ(PlatformMillis() - start, 83) << "the first pause comes before the test";
+    EXPECT_EQ(PlatformMillis(), start);
+}
+
+// The button of the click that ended a wait counts again only once it has been let go:
+// in the next wait and in the loops that stop at a click (a press read there, lastKey
+// aside). A press of its own that came meanwhile counts at once. The steps come from
+// the idle work, one a pass.
+enum ButtonStep { STEP_NONE, STEP_RELEASE, STEP_PRESS, STEP_CLICK, STEP_KEY };
+static std::vector<ButtonStep> buttonSteps;
+static int buttonPass;
+
+static void Apply(ButtonStep step)
+{
+    switch (step) {
+    case STEP_NONE: break;
+    case STEP_RELEASE: MouseSetButton(false); break;
+    case STEP_PRESS: MouseSetButton(true); MouseLatchPress(); break;
+    case STEP_CLICK: Apply(STEP_PRESS); Apply(STEP_RELEASE); break;
+    case STEP_KEY: PlatformQueueKey('k', 37); break;
+    }
+}
+
+static void NextButtonStep()
+{
+    if (size_t(buttonPass) < buttonSteps.size())
+        Apply(buttonSteps[size_t(buttonPass)]);
+    buttonPass++;
+}
+
+TEST_F(UiTest, AClickIsReadOnceUntilItsButtonIsLetGo)
+{
+    const struct {
+        std::vector<ButtonStep> during;     // while the command of the first click runs
+        std::vector<ButtonStep> passes;     // one a pass of the next wait
+        int endPass;                        // the pass that ends it (counted from 1)
+        KeyCode key;
+        const char *what;
+    } cases[] = {
+        {{}, {STEP_NONE, STEP_NONE, STEP_RELEASE, STEP_NONE, STEP_PRESS}, 6, 0,
+         "held, let go, pressed anew"},
+        {{STEP_RELEASE, STEP_CLICK}, {}, 1, 0, "a second click during the command"},
+        {{STEP_RELEASE}, {STEP_NONE, STEP_PRESS}, 3, 0, "let go during the command"},
+        {{}, {STEP_NONE, STEP_KEY}, 2, 'k', "held through a key"},
+    };
+    for (const auto &c : cases) {
+        ResetPlatform();
+        SetupPointer(640, 480, 2);
+        SetIdleWork(nullptr, nullptr);
+        Apply(STEP_PRESS);
+        int x, y;
+        ASSERT_EQ(WaitForInput(&x, &y, 1), 1) << c.what;
+        ASSERT_EQ(lastKey, 0) << c.what;
+        EXPECT_EQ(PointerButtons(&x, &y, 1), 0) << c.what << ": the press was read";
+        for (ButtonStep step : c.during)
+            Apply(step);
+        buttonSteps = c.passes;
+        buttonPass = 0;
+        SetIdleWork(NextButtonStep, nullptr);
+        EXPECT_EQ(WaitForInput(&x, &y, 1), 1) << c.what;
+        SetIdleWork(nullptr, nullptr);
+        EXPECT_EQ(buttonPass, c.endPass) << c.what;
+        EXPECT_EQ(lastKey, c.key) << c.what;
+        EXPECT_EQ(PointerButtons(&x, &y, 1), 0) << c.what << ": read once";
+        // The script's press has no latch: after a release it reads as it is.
+        MouseSetButton(false);
+        MouseSetButton(true);
+        EXPECT_EQ(PointerButtons(&x, &y, 1), 1) << c.what << ": a new press";
+        MouseSetButton(false);
+    }
 }
 
 // The idle work handed in runs on every pass without a key; the still work only once the

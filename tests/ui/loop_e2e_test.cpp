@@ -373,7 +373,7 @@ TEST_F(LoopRun, AutomaticScrollingHandsOverToTheOtherAxis)
 {
     Gif("big.gif", ReadoutGif(2000, 1000, Cell));
     // One step left (15), then up to the bottom edge: origin (15, 1000 - 458).
-    RunResult r = Run({"big.gif"}, "wait 300\nkey LEFT\nwait 100\nkey UP\nwait 3000\n"
+    RunResult r = Run({"big.gif"}, "wait 300\nkey LEFT\nwait 5\nkey UP\nwait 3000\n"
                                    "click 3 19\nwait 500\n");
     EXPECT_EQ(Readouts(r), (std::vector<int>{Cell(15, 541)})) << TraceText(r);
 }

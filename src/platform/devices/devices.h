@@ -98,6 +98,10 @@ void MouseSetButton(bool down, int mask = 1);
 // A window delivers a quick click as a press and a release in one batch of events;
 // the latch keeps the press for the next read so that the click is not lost.
 void MouseLatchPress(int mask = 1);
+// The debouncing of a click: on adds the buttons held down whose press the program has
+// read already to those that read as up until they are released; a new press (of one
+// of them or another button) reads at once. Off shows the buttons as they are.
+void MouseIgnoreHeld(bool on);
 void MouseSetTarget(int x, int y);      // headless "move X Y"
 bool MouseWaiting();                    // motion, a press or a button change not read yet
 void MouseClearCounts();                // the driver's reset

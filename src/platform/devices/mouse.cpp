@@ -16,6 +16,7 @@ struct MouseState {
     int buttons = 0;
     int reportedButtons = 0;            // the mask returned by the last read
     int pressLatched = 0;               // presses the program has not seen yet
+    int ignoredHeld = 0;                // held since a press already read: reads as up
     bool targetPending = false;
     int targetX = 0, targetY = 0;
     int pixelX = 0, pixelY = 0;         // the pointer when counts are pixels
@@ -43,6 +44,20 @@ void MouseAddCounts(int dx, int dy)
 void MouseSetButton(bool down, int mask)
 {
     mouse.buttons = down ? (mouse.buttons | mask) : (mouse.buttons & ~mask);
+    mouse.ignoredHeld &= ~mask;         // a press or a release of its own
+}
+
+// Buttons whose press was read already and that no event has touched since join those
+// ignored; a read while they are ignored reports them up, so they stay ignored.
+void MouseIgnoreHeld(bool on)
+{
+    int held = mouse.buttons & mouse.reportedButtons & ~mouse.pressLatched;
+    mouse.ignoredHeld = on ? mouse.ignoredHeld | held : 0;
+}
+
+static int ButtonsShown()
+{
+    return (mouse.buttons & ~mouse.ignoredHeld) | mouse.pressLatched;
 }
 
 // A window delivers a quick click as a press and a release in one batch of events;
@@ -61,8 +76,8 @@ void MouseSetTarget(int x, int y)
 
 bool MouseWaiting()
 {
-    return mouse.countX || mouse.countY || mouse.targetPending || mouse.pressLatched ||
-           mouse.buttons != mouse.reportedButtons;
+    return mouse.countX || mouse.countY || mouse.targetPending ||
+           ButtonsShown() != mouse.reportedButtons;
 }
 
 void ResetMouse()
@@ -82,7 +97,7 @@ void MouseClearCounts()
 
 bool MouseReadButtons(int *buttons)
 {
-    *buttons = mouse.buttons | mouse.pressLatched;
+    *buttons = ButtonsShown();
     mouse.pressLatched = 0;
     bool changed = *buttons != mouse.reportedButtons;
     mouse.reportedButtons = *buttons;
@@ -157,4 +172,5 @@ void PlatformQueueMouse(int dx, int dy, int buttons)
 {
     MouseAddCounts(dx, dy);
     mouse.buttons = buttons;
+    mouse.ignoredHeld = 0;
 }

@@ -19,6 +19,10 @@ uint16_t PlatformReadKey();                 // waits; scan code << 8 | character
 bool PlatformMouseReset();                  // true when a mouse is present
 int PlatformMouseButtons();                 // bit 0: left button
 void PlatformMouseMotion(int *dx, int *dy); // counts moved since the last read
+// A click is read once: on makes the buttons still held from a press that was read
+// already read as up until they are released; a new press reads at once. Off (the
+// start) shows the buttons as they are, for loops that follow a held button.
+void PlatformMouseIgnoreHeld(bool on);
 // The wheel notches that the polls brought and that were not read yet (this call does
 // not poll): the oldest run turned with one modifier held (a WheelModifier: plain,
 // Shift or Ctrl), dx to the right and dy towards the user. False when none waits.
@@ -55,6 +59,13 @@ void PlatformDelay(int ms);
 // clock move on. Polls without this nap only briefly, so that work that polls for
 // Escape is never slowed down.
 void PlatformIdleFor(int ms);
+// The same for a wait with nothing clock-driven of its own: the sleep lasts until input
+// comes (or the next script command, or an interrupt), unless other work of the pass
+// asks for less. An idle window then does not wake at all.
+void PlatformIdleForInput();
+// The same for work that reads whole seconds: the sleep ends once PlatformSeconds()
+// has reached second (at once when it has already).
+void PlatformIdleUntilSecond(long second);
 // The end of one step of an animation that the user watches (a scroll, a slide, a
 // swap, the glass, a lens): what the step drew is shown, and the step ends one frame
 // after the previous one, so that an animation runs at most one step a frame: on the

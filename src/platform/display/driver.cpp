@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -29,6 +30,7 @@ static long lastIdleMillis;
 static int tightPolls;
 static long idlePolls;                  // polls in a row that found no input
 static int idleAllowance = -1;          // what the waiting pass may sleep; -1: no wait
+static bool idleOnSeconds;              // ... and whether whole seconds end the sleep
 static std::string title = "Lumorama";
 static const uint8_t *screenPixels, *screenPalette;
 static int failureStatus = -1;          // a display failure reported: its status
@@ -37,9 +39,9 @@ static void CloseDisplay(int status);
 
 // A headless run without a script gets input only from its test; a wait that outlasts
 // any test's input ends the run as a failure instead of spinning the virtual clock on.
-// One sleep lasts at most LONGEST_SLEEP_MS, so that a signal (which does not end the
-// wait on the window's events) is taken within a second.
-enum { NO_INPUT_LIMIT_MS = 600000, LONGEST_SLEEP_MS = 500 };
+// A wait for input alone sleeps at most INPUT_SLEEP_MS at a time: input, the script and
+// the interrupt signals end its sleep, so this is only a bound, not a rhythm.
+enum { NO_INPUT_LIMIT_MS = 600000, INPUT_SLEEP_MS = 3600000 };
 
 static std::string Trim(const std::string &text)
 {
@@ -189,6 +191,7 @@ void DriverReset()
     tightPolls = 0;
     lastIdleMillis = idlePolls = 0;
     idleAllowance = -1;
+    idleOnSeconds = false;
     title = "Lumorama";
     if (headlessOverride)
         CloseTrace();
@@ -262,31 +265,54 @@ void PlatformPollAside(long elapsedMs)
 void DriverNoteInput()
 {
     idleAllowance = -1;
+    idleOnSeconds = false;
     tightPolls = 0;
     idlePolls = 0;
 }
 
-void PlatformIdleFor(int ms)
+static void AllowIdle(long ms)
 {
-    ms = ms > 0 ? ms : 0;
+    ms = std::clamp(ms, 0L, long(INPUT_SLEEP_MS));
     if (idleAllowance < 0 || ms < idleAllowance)
-        idleAllowance = ms;
+        idleAllowance = int(ms);
 }
 
-// Milliseconds until the whole seconds of the clock (time) move on, and one more.
-static long MillisToNextSecond()
+void PlatformIdleFor(int ms)
+{
+    AllowIdle(ms);
+    idleOnSeconds = true;
+}
+
+void PlatformIdleForInput()
+{
+    AllowIdle(INPUT_SLEEP_MS);
+}
+
+// Milliseconds until the whole seconds of the clock (time) reach second, and one more.
+static long MillisToSecond(long second)
 {
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    return 1000 - now.tv_nsec / 1000000 + 1;
+    if (second <= now.tv_sec)
+        return 0;
+    return (second - now.tv_sec) * 1000 - now.tv_nsec / 1000000 + 1;
 }
 
-void DriverWait(int ms)
+void PlatformIdleUntilSecond(long second)
 {
-    long sleep = ms < LONGEST_SLEEP_MS ? ms : LONGEST_SLEEP_MS;
-    long second = MillisToNextSecond();
-    if (second < sleep)
-        sleep = second;
+    AllowIdle(DriverVirtualClock() ? second * 1000 - VirtualMillis() : MillisToSecond(second));
+}
+
+void DriverWait(int ms, bool onSeconds)
+{
+    long sleep = ms;
+    if (onSeconds) {
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        long second = MillisToSecond(now.tv_sec + 1);
+        if (second < sleep)
+            sleep = second;
+    }
     if (DriverHeadless()) {
         // A command already due runs at the next poll; the script's end is checked there.
         long next = NextScriptMillis() - PlatformMillis();
@@ -298,13 +324,14 @@ void DriverWait(int ms)
     if (!DriverHeadless() && WindowOpen())
         WindowSleep(int(sleep));
     else
-        usleep(useconds_t(sleep) * 1000);
+        PlatformSleepUnlessInterrupted(-1, int(sleep));
 }
 
 void DriverIdle()
 {
     if (DriverVirtualClock()) {
         idleAllowance = -1;
+        idleOnSeconds = false;
         AdvanceVirtualClock(1);
         CheckScriptEnd(VirtualMillis());
         if (!HaveScript() && ++idlePolls == NO_INPUT_LIMIT_MS + 1) {
@@ -323,11 +350,13 @@ void DriverIdle()
     // read them still sleeps.
     if (idleAllowance >= 0) {
         int allowed = idleAllowance;
+        bool onSeconds = idleOnSeconds;
         idleAllowance = -1;
+        idleOnSeconds = false;
         bool arrived = MouseTakeWheelArrival();
         arrived = TakeDropArrival() || arrived;
         if (allowed > 0 && !KeysWaiting() && !MouseWaiting() && !arrived && !closeRequested)
-            DriverWait(allowed);
+            DriverWait(allowed, onSeconds);
         tightPolls = 0;
         lastIdleMillis = PlatformMillis();
         return;

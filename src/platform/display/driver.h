@@ -42,8 +42,9 @@ void DriverPoll();
 void DriverIdle();
 void DriverNoteInput();                 // a poll found input: stop idling
 // Blocks at most ms: wakes at once for window events, a due present, the next script
-// command (real clock) and the next whole second of the clock.
-void DriverWait(int ms);
+// command (real clock), an interrupt signal and, with onSeconds, the next whole second
+// of the clock.
+void DriverWait(int ms, bool onSeconds = false);
 
 // The virtual clock of the headless driver.
 long VirtualMillis();

@@ -21,7 +21,7 @@ uint16_t PlatformReadKey()
 {
     uint16_t key = 0;
     for (;;) {
-        PlatformIdleFor(1000);
+        PlatformIdleForInput();
         if (PlatformKeyAvailable() && TakeKeyPair(&key))
             return key;
         if (PlatformCloseRequested())
@@ -44,6 +44,11 @@ int PlatformMouseButtons()
     else
         DriverIdle();
     return buttons;
+}
+
+void PlatformMouseIgnoreHeld(bool on)
+{
+    MouseIgnoreHeld(on);
 }
 
 void PlatformMouseMotion(int *dx, int *dy)

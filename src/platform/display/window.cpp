@@ -18,7 +18,8 @@
 // place and size in the window are the window thread's), the modifier held with the
 // wheel, and a dropped file's path copied out of SDL's string, which is freed there.
 //
-// Which calls block. The program's thread sleeps only on its eventfd (wakeFd): while it
+// Which calls block. The program's thread sleeps only on its eventfd (wakeFd), beside
+// the one the interrupt signals make readable when it waits for input: while it
 // waits for input, for a request it needs carried out (a mode switch, leaving graphics,
 // the frame shown before a tone), and at the exit for the window thread's end, at most
 // SHUTDOWN_WAIT_MS. The window thread sleeps on its eventfd (threadWakeFd) and the X
@@ -531,7 +532,8 @@ void WindowSleep(int ms)
             return;
     }
     // Input, a failure of the window or a signal ends the wait early.
-    Wait(exchange.wakeFd, ms > 0 ? ms : 0);
+    if (PlatformSleepUnlessInterrupted(exchange.wakeFd, ms > 0 ? ms : 0))
+        Wait(exchange.wakeFd, 0);
 }
 
 void WindowTone(int hz, int ms)

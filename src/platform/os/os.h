@@ -43,6 +43,11 @@ void RaiseInterrupt();                      // the interrupt path, raised by the
 // Adds the signals of the interrupt path to set: a thread of the platform's own blocks
 // them, so that they end the program thread's waits.
 void PlatformAddInterruptSignals(sigset_t *set);
+// Sleeps until fd (-1: none) is readable, ms pass or a signal of the interrupt path
+// comes (once the signals are installed, its handler makes an eventfd readable, so a
+// signal just before the sleep ends it too); true when fd is readable. The sleeps of
+// the program's thread go through here, so that they need no limit for the signals.
+bool PlatformSleepUnlessInterrupted(int fd, int ms);
 
 // The one table of the program's working files (the row store's buffer file and the
 // commands' temporary files). Names are copied in advance and the file's device and

@@ -5,8 +5,10 @@
 // made. Removing checks that identity, so a file that replaced a working file under
 // its name (a save of another viewer, say) is never removed.
 #include <fcntl.h>
+#include <poll.h>
 #include <setjmp.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@ static volatile sig_atomic_t interruptSignalled;   // a signal of the interrupt 
 static bool inInterrupt;                // the interrupt path is running
 static void (*onInterrupt)();
 static void (*exitHook)(int status);
+static volatile sig_atomic_t interruptWakeFd = -1;  // readable after an interrupt signal
 
 enum { WORKING_FILES = 32, WORKING_NAME_BYTES = 4096 };
 struct WorkingFile {
@@ -182,6 +185,22 @@ static void InterruptHandler(int)
         alarm(1);
     }
     interruptPending = 1;
+    int error = errno;
+    uint64_t one = 1;
+    if (interruptWakeFd >= 0 && write(interruptWakeFd, &one, sizeof one) < 0) {
+    }
+    errno = error;
+}
+
+bool PlatformSleepUnlessInterrupted(int fd, int ms)
+{
+    pollfd fds[2] = {{fd, POLLIN, 0}, {interruptWakeFd, POLLIN, 0}};
+    if (poll(fds, 2, ms < 0 ? 0 : ms) <= 0)
+        return false;
+    uint64_t count;
+    if ((fds[1].revents & POLLIN) && read(fds[1].fd, &count, sizeof count) < 0) {
+    }
+    return (fds[0].revents & POLLIN) != 0;
 }
 
 // Files first, words last: a write to a stream nobody reads may fail or block.
@@ -320,6 +339,8 @@ void PlatformAddInterruptSignals(sigset_t *set)
 void PlatformInstallSignals(void (*interrupt)())
 {
     onInterrupt = interrupt;
+    if (interruptWakeFd < 0)
+        interruptWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     struct sigaction action = {};
     sigemptyset(&action.sa_mask);
     action.sa_handler = InterruptHandler;
