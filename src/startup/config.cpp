@@ -59,6 +59,22 @@ static bool ApplyResolutions(const std::string &value, ConfigResult &result)
     return true;
 }
 
+// The megabytes of decoded frames an animation keeps: a whole number up to
+// ANIMATION_CACHE_MAX_MB, 0 for none.
+static bool ApplyAnimationCache(const std::string &value, const std::string &path)
+{
+    bool digits = !value.empty() && value.size() <= 5 &&
+                  value.find_first_not_of("0123456789") == std::string::npos;
+    int mb = digits ? std::atoi(value.c_str()) : -1;
+    if (mb < 0 || mb > ANIMATION_CACHE_MAX_MB) {
+        std::fprintf(stderr, "Bad value `%s' of animcache (0 to %d megabytes) in config file `%s'\n",
+                     value.c_str(), ANIMATION_CACHE_MAX_MB, path.c_str());
+        return false;
+    }
+    settings.animationCacheMB = mb;
+    return true;
+}
+
 // One line: false after reporting an error.
 static bool ApplyLine(const std::string &line, const std::string &path, bool &resolSeen,
                       ConfigResult &result)
@@ -120,6 +136,8 @@ static bool ApplyLine(const std::string &line, const std::string &path, bool &re
     } else if (strcasecmp(k, "animate") == 0) {
         if (strcasecmp(value.c_str(), "yes") == 0)
             settings.animate = true;
+    } else if (strcasecmp(k, "animcache") == 0) {
+        return ApplyAnimationCache(value, path);
     } else if (strcasecmp(k, "greeting") == 0) {
         if (value == "no")
             settings.greeting = false;

@@ -5,6 +5,8 @@
 
 #include "store/storage.h"
 
+constexpr int ANIMATION_CACHE_MAX_MB = 4096;
+
 struct Settings {
     int8_t resolutionIndex = -1;            // -1: not chosen yet
     bool resolutionConfigured[5] = {true, true, true, true, true};
@@ -25,6 +27,7 @@ struct Settings {
     bool showCoordinates = true;
     bool interlaced = false;                // decode interlaced files instead of refusing them
     bool animate = false;                   // multi-image files play as they are shown
+    int animationCacheMB = 64;              // decoded frames kept, in megabytes (animcache)
 };
 
 extern Settings settings;

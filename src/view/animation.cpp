@@ -721,9 +721,9 @@ static void ApplyDisposal(Animation &a)
     a.pendingDisposal = 0;
 }
 
-static void PutRow(const Animation &a, uint8_t *dst, const uint8_t *src, int count, int transparent)
+static void PutRow(const uint8_t *lookup, uint8_t *dst, const uint8_t *src, int count,
+                   int transparent)
 {
-    const uint8_t *lookup = a.lookup;
     if (transparent < 0) {
         for (int x = 0; x < count; x++)
             dst[x] = lookup[src[x]];
@@ -733,9 +733,46 @@ static void PutRow(const Animation &a, uint8_t *dst, const uint8_t *src, int cou
         dst[x] = src[x] == transparent ? dst[x] : lookup[src[x]];
 }
 
+// The rectangle frame k draws on the canvas, or none.
+static AnimationRect FrameRect(const Animation &a, const AnimationFrame &f)
+{
+    AnimationRect r = Clip(a, f.left, f.top, f.width, f.height);
+    return Empty(r) ? AnimationRect{0, 0, 0, 0} : r;
+}
+
+// What DrawFrame does after it put frame k on the canvas.
+static void FrameDrawn(Animation &a, int k, const AnimationRect &r, int disposal)
+{
+    a.current = k;
+    a.pending = r;
+    a.pendingDisposal = uint8_t(disposal);
+}
+
+// Frame k from its decoded rows in the cache, as DrawFrame would decode them; the work
+// is counted as if they were decoded, so the schedule goes as it goes without the cache.
+static void DrawKeptFrame(Animation &a, int k, const FrameCacheEntry &kept)
+{
+    const AnimationFrame &f = a.frames[k];
+    AnimationRect r = FrameRect(a, f);
+    int disposal = f.disposal == 3 && !a.saved ? 0 : f.disposal;
+    if (disposal == 3)
+        CopyRect(a, r, true);
+    for (int y = 0; y < kept.height; y++)
+        PutRow(kept.lookup, a.canvas + size_t(r.y0 + y) * a.width + r.x0,
+               kept.rows + size_t(y) * kept.width, kept.width, kept.transparent);
+    if (f.drawn && !Empty(r))
+        a.work += int64_t(f.width) * f.height;
+    a.work += FRAME_WORK;
+    FrameDrawn(a, k, r, disposal);
+}
+
 // Draws frame k onto the canvas as it is (the disposal of the frame before is done).
 static bool DrawFrame(Animation &a, int k)
 {
+    if (const FrameCacheEntry *kept = FrameCacheFind(a.cache, k)) {
+        DrawKeptFrame(a, k, *kept);         // the file stays where it is
+        return true;
+    }
     if (a.streamFrame != k && !Seek(a, a.frames[k].offset))
         return false;
     a.streamFrame = -1;
@@ -743,31 +780,41 @@ static bool DrawFrame(Animation &a, int k)
     if (ReadToImage(a, h, false) != RECORD_IMAGE)
         return false;
     const AnimationFrame &f = a.frames[k];
-    AnimationRect r = Clip(a, f.left, f.top, f.width, f.height);
-    if (Empty(r))
-        r = {0, 0, 0, 0};
+    AnimationRect r = FrameRect(a, f);
     int disposal = f.disposal == 3 && !a.saved ? 0 : f.disposal;
     if (disposal == 3)
         CopyRect(a, r, true);
     bool ok;
-    if (f.drawn && !Empty(r)) {
+    bool drawn = f.drawn && !Empty(r);
+    FrameCacheEntry *keep = FrameCacheStart(a.cache, k, drawn ? r.x1 - r.x0 : 0,
+                                            drawn ? r.y1 - r.y0 : 0);
+    if (drawn) {
         MakeLookup(a);
         int transparent = h.transparent;
         ok = DecodeRows(a, [&](int y, const uint8_t *row) {
             int cy = f.top + y;
-            if (cy < a.height)
-                PutRow(a, a.canvas + size_t(cy) * a.width + r.x0, row, r.x1 - r.x0, transparent);
+            if (cy >= a.height)
+                return;
+            PutRow(a.lookup, a.canvas + size_t(cy) * a.width + r.x0, row, r.x1 - r.x0,
+                   transparent);
+            if (keep)
+                std::memcpy(keep->rows + size_t(y) * keep->width, row, size_t(keep->width));
         });
+        if (keep) {
+            std::memcpy(keep->lookup, a.lookup, sizeof keep->lookup);
+            keep->transparent = transparent;
+        }
     } else {
         ok = SkipPixels(a);
     }
     a.work += FRAME_WORK;
-    if (!ok)
+    if (!ok) {
+        FrameCacheDrop(a.cache, keep);
         return false;
+    }
+    FrameCacheKeep(a.cache, k, keep);
     a.streamFrame = k + 1;
-    a.current = k;
-    a.pending = r;
-    a.pendingDisposal = uint8_t(disposal);
+    FrameDrawn(a, k, r, disposal);
     return true;
 }
 
@@ -903,6 +950,7 @@ bool AnimationOpen(Animation &a, const char *path, int maxColours)
         a.saved = static_cast<uint8_t *>(Hold(a, area));
     if (!a.canvas || (restores && !a.saved))
         return Fail(a, ANIMATION_NO_MEMORY);
+    FrameCacheOpen(a.cache, a.frameCount);
     Reach(a, 0, 0, INT64_MAX);
     if (a.frameCount < 2)
         return Fail(a, ANIMATION_NOT_ANIMATED);
@@ -921,6 +969,7 @@ void AnimationClose(Animation &a)
     std::free(a.canvas);
     std::free(a.saved);
     std::free(a.band);
+    FrameCacheClose(a.cache);
     a = Animation();
 }
 
@@ -941,7 +990,7 @@ int AnimationDelayMs(const Animation &a, int index)
 
 size_t AnimationBytesHeld(const Animation &a)
 {
-    return a.bytesHeld;
+    return a.bytesHeld + FrameCacheBytes(a.cache);
 }
 
 // --- Stepping ---

@@ -18,10 +18,13 @@
 // starts again from the background. Interlaced images are decoded. A frame wider or
 // taller than ANIMATION_MAX_SIDE is not drawn, but keeps its delay and disposal.
 //
-// Memory does not grow with the number of frames: the engine holds the canvas, a copy
-// of the canvas for frames that restore the previous picture (only when the file has
-// such frames), a band of decoded rows, a read buffer, and 32 bytes a frame for the
-// frame list. Playing on decodes the next frame from the file; a new loop seeks back.
+// Memory does not grow with the number of frames past a bound: the engine holds the
+// canvas, a copy of the canvas for frames that restore the previous picture (only when
+// the file has such frames), a band of decoded rows, a read buffer, 32 bytes a frame for
+// the frame list, and the frame cache, which keeps decoded frames up to the animcache
+// budget (framecache.h). Playing on composes the next frame from the cache where it is
+// kept, else decodes it from the file (and keeps it while the budget has room); a new
+// loop seeks back.
 //
 // Going to an earlier frame (stepping back) composes again from the nearest key frame
 // at or before it: frame 1, a frame that covers the whole canvas without
@@ -37,6 +40,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+#include "view/framecache.h"
 
 struct GifFileType;
 
@@ -109,6 +114,7 @@ struct Animation {
     int lookupCount = -1;
     int64_t work = 0;                       // pixels decoded since open, and per frame
     size_t bytesHeld = 0;                   // bytes the engine allocated and holds
+    FrameCache cache;                       // decoded frames kept (framecache.h)
 };
 
 // Interlaced images hold their rows in four passes: every 8th row from row 0, every
