@@ -67,7 +67,7 @@ void Check(ImageRecord *record)
     ExpectEmptyStore();
 }
 
-// Every canvas pixel is an entry of the palette, and the engine holds what it says.
+// Every canvas pixel is an entry of the palette or clear, and the engine holds what it says.
 void CheckCanvas(const Animation &a)
 {
     const uint8_t *canvas = AnimationCanvas(a);
@@ -75,7 +75,7 @@ void CheckCanvas(const Animation &a)
         a.width > ANIMATION_MAX_SIDE || a.height > ANIMATION_MAX_SIDE)
         std::abort();
     for (size_t i = 0; i < size_t(a.width) * a.height; i++)
-        if (canvas[i] >= a.paletteCount)
+        if (canvas[i] >= a.paletteCount && canvas[i] != a.behind)
             std::abort();
     if (a.current >= a.frameCount || AnimationBytesHeld(a) > (size_t(64) << 20))
         std::abort();

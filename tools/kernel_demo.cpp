@@ -1,11 +1,11 @@
 // A small program of the graphics kernel: draws a fixed picture through the driver
 // file DIR/DEMO.bgi, then reports every key as "key CHARACTER SCAN" until Esc; 'm'
 // switches to the next mode of the list and draws again, 't' sounds a tone, 'b' paints the screen
-// cyan and then draws for 4 s without polling for input ("busy", then "idle"), 'p'
+// cyan and then draws without polling for input until a file DIR/busy.end exists
+// ("busy", then "idle"; the file is removed), 'p'
 // waits for a mouse button and reports its mask as "buttons MASK". Used by the window
 // driver's test.
 //   kernel_demo DIR MODE [MODE ...]
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -73,9 +73,9 @@ static void DrawBusily()
     bar(0, 0, getmaxx(), getmaxy());
     std::printf("busy\n");
     std::fflush(stdout);
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-    while (std::chrono::steady_clock::now() < end)
+    while (access("busy.end", F_OK) != 0)
         putpixel(0, 0, 20);
+    unlink("busy.end");
     std::printf("idle\n");
     std::fflush(stdout);
 }

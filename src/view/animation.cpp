@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "platform/os/os.h"
 
@@ -190,20 +189,19 @@ int InterlacedRow(int n, int height)
     return height - 1;
 }
 
-// Decodes the image's rows a band at a time; row(y, pixels) gets each with its row in
-// the image.
+// Decodes the image's rows one at a time, so that where its data breaks off every row
+// before the fault is whole; row(y, pixels) gets each with its row in the image. False
+// at a fault: the rest of the image is not decoded.
 template <class Row> static bool DecodeRows(Animation &a, Row &&row)
 {
     const GifImageDesc &d = a.gif->Image;
     int width = d.Width, height = d.Height;
-    int perBand = std::max(1, BAND_BYTES / width);
-    for (int n = 0; n < height;) {
-        int rows = std::min(perBand, height - n);
-        if (DGifGetLine(a.gif, a.band, rows * width) != GIF_OK)
+    for (int n = 0; n < height; n++) {
+        if (DGifGetLine(a.gif, a.band, width) != GIF_OK) {
+            a.work += int64_t(width) * n;
             return false;
-        for (int i = 0; i < rows; i++)
-            row(d.Interlace ? InterlacedRow(n + i, height) : n + i, a.band + i * width);
-        n += rows;
+        }
+        row(d.Interlace ? InterlacedRow(n, height) : n, a.band);
     }
     a.work += int64_t(width) * height;
     return true;
@@ -312,7 +310,7 @@ static bool Covers(const Animation &a, const AnimationFrame &f)
 }
 
 // A key frame's picture does not depend on the frames before it: the canvas before it
-// is all background (the first frame, or the one before cleared the whole canvas), or
+// is all clear (the first frame, or the one before cleared the whole canvas), or
 // it covers the whole canvas with opaque pixels and does not restore it afterwards.
 static void MarkKeyFrames(Animation &a)
 {
@@ -332,47 +330,69 @@ static void MarkKeyFrames(Animation &a)
 // --- One palette for frames of different tables ---
 
 // Colour counts by value; when there are too many values the precision drops a bit a
-// channel (colours then merge into the mean of their bin).
+// channel (colours then merge into the mean of their bin). Both tables of slots, the
+// second for a drop of precision, are taken before the counting: it allocates nothing.
+constexpr int SLOTS = 1 << 16, SLOT_LIMIT = SLOTS / 2;
+
+struct Slots {
+    uint32_t keys[SLOTS];                   // value + 1, 0 for an empty slot
+    double sums[SLOTS][4];                  // weight, red, green, blue sums
+};
+
 struct Histogram {
-    static constexpr int SLOTS = 1 << 16, LIMIT = SLOTS / 2;
-    std::vector<uint32_t> keys;             // value + 1, 0 for an empty slot
-    std::vector<double> sums;               // weight, red, green, blue sums, 4 a slot
+    Slots *slots = nullptr;
+    Slots *spare = nullptr;                 // where a drop of precision puts them
     int count = 0;
     int shift = 0;                          // bits dropped from each channel
 };
+
+static bool OpenHistogram(Histogram &h)
+{
+    h.slots = static_cast<Slots *>(std::calloc(1, sizeof(Slots)));
+    h.spare = static_cast<Slots *>(std::calloc(1, sizeof(Slots)));
+    return h.slots && h.spare;
+}
+
+static void CloseHistogram(Histogram &h)
+{
+    std::free(h.slots);
+    std::free(h.spare);
+    h = Histogram();
+}
 
 static uint32_t Hash(uint32_t key)
 {
     return (key * 2654435761u) >> 16;
 }
 
-static void Insert(Histogram &h, uint32_t value, const double *sums)
+static void Insert(Slots &t, int &count, uint32_t value, const double *sums)
 {
-    uint32_t slot = Hash(value) & (Histogram::SLOTS - 1);
-    while (h.keys[slot] && h.keys[slot] != value + 1)
-        slot = (slot + 1) & (Histogram::SLOTS - 1);
-    if (!h.keys[slot]) {
-        h.keys[slot] = value + 1;
-        h.count++;
+    uint32_t slot = Hash(value) & (SLOTS - 1);
+    while (t.keys[slot] && t.keys[slot] != value + 1)
+        slot = (slot + 1) & (SLOTS - 1);
+    if (!t.keys[slot]) {
+        t.keys[slot] = value + 1;
+        count++;
     }
     for (int c = 0; c < 4; c++)
-        h.sums[slot * 4 + c] += sums[c];
+        t.sums[slot][c] += sums[c];
 }
 
 static void DropPrecision(Histogram &h)
 {
-    Histogram coarse;
-    coarse.keys.assign(Histogram::SLOTS, 0);
-    coarse.sums.assign(Histogram::SLOTS * 4, 0);
-    coarse.shift = h.shift + 1;
-    for (int slot = 0; slot < Histogram::SLOTS; slot++) {
-        if (!h.keys[slot])
+    Slots &coarse = *h.spare;
+    std::memset(&coarse, 0, sizeof coarse);
+    int count = 0;
+    for (int slot = 0; slot < SLOTS; slot++) {
+        if (!h.slots->keys[slot])
             continue;
-        uint32_t v = h.keys[slot] - 1;
+        uint32_t v = h.slots->keys[slot] - 1;
         uint32_t r = (v >> 16 & 0xFF) >> 1, g = (v >> 8 & 0xFF) >> 1, b = (v & 0xFF) >> 1;
-        Insert(coarse, r << 16 | g << 8 | b, &h.sums[size_t(slot) * 4]);
+        Insert(coarse, count, r << 16 | g << 8 | b, h.slots->sums[slot]);
     }
-    h = std::move(coarse);
+    std::swap(h.slots, h.spare);
+    h.count = count;
+    h.shift++;
 }
 
 static void AddColour(Histogram &h, const uint8_t *rgb, double weight)
@@ -382,8 +402,8 @@ static void AddColour(Histogram &h, const uint8_t *rgb, double weight)
     uint32_t value = uint32_t(rgb[0] >> h.shift) << 16 | uint32_t(rgb[1] >> h.shift) << 8 |
                      uint32_t(rgb[2] >> h.shift);
     double sums[4] = {weight, weight * rgb[0], weight * rgb[1], weight * rgb[2]};
-    Insert(h, value, sums);
-    if (h.count > Histogram::LIMIT)
+    Insert(*h.slots, h.count, value, sums);
+    if (h.count > SLOT_LIMIT)
         DropPrecision(h);
 }
 
@@ -397,7 +417,7 @@ struct Box {
     double error;                           // weighted squared distance from its mean
 };
 
-static double BoxError(const std::vector<Swatch> &s, int begin, int end, double mean[3])
+static double BoxError(const Swatch *s, int begin, int end, double mean[3])
 {
     double w = 0, sum[3] = {}, squares = 0;
     for (int i = begin; i < end; i++) {
@@ -416,8 +436,8 @@ static double BoxError(const std::vector<Swatch> &s, int begin, int end, double 
 }
 
 // Splits the box along its widest channel (by variance) where the two halves' squared
-// error is least.
-static int SplitPoint(std::vector<Swatch> &s, const Box &box)
+// error is least. scratch holds 5 x (swatches + 1) values.
+static int SplitPoint(Swatch *s, const Box &box, double *scratch)
 {
     double mean[3];
     BoxError(s, box.begin, box.end, mean);
@@ -426,13 +446,14 @@ static int SplitPoint(std::vector<Swatch> &s, const Box &box)
         for (int c = 0; c < 3; c++)
             spread[c] += s[i].weight * (s[i].rgb[c] - mean[c]) * (s[i].rgb[c] - mean[c]);
     int axis = int(std::max_element(spread, spread + 3) - spread);
-    std::sort(s.begin() + box.begin, s.begin() + box.end,
+    std::sort(s + box.begin, s + box.end,
               [axis](const Swatch &x, const Swatch &y) { return x.rgb[axis] < y.rgb[axis]; });
     // Prefix sums of the weight, the weighted colour and the weighted square.
     int n = box.end - box.begin;
-    std::vector<double> w(size_t(n) + 1), sq(size_t(n) + 1), sum(size_t(n + 1) * 3);
+    double *w = scratch, *sq = w + n + 1, *sum = sq + n + 1;
+    w[0] = sq[0] = sum[0] = sum[1] = sum[2] = 0;
     for (int i = 0; i < n; i++) {
-        const Swatch &x = s[size_t(box.begin + i)];
+        const Swatch &x = s[box.begin + i];
         w[i + 1] = w[i] + x.weight;
         sq[i + 1] = sq[i];
         for (int c = 0; c < 3; c++) {
@@ -479,72 +500,83 @@ static int Nearest(const double centres[][3], int count, const double rgb[3])
 }
 
 // Median cut by least squared error, then a few rounds of k-means to settle the
-// colours where the weight is. Returns the palette size.
-static int QuantiseSwatches(std::vector<Swatch> &s, int colours, uint8_t palette[256][3])
+// colours where the weight is. Returns the palette size, 0 without memory.
+static int QuantiseSwatches(Swatch *s, int count, int colours, uint8_t palette[256][3])
 {
-    std::vector<Box> boxes;
+    double *scratch = static_cast<double *>(std::malloc(sizeof(double) * 5 * size_t(count + 1)));
+    if (!scratch)
+        return 0;
+    Box boxes[256];
+    int boxCount = 1;
     double mean[3];
-    boxes.push_back({0, int(s.size()), BoxError(s, 0, int(s.size()), mean)});
-    while (int(boxes.size()) < colours) {
+    boxes[0] = {0, count, BoxError(s, 0, count, mean)};
+    while (boxCount < colours) {
         int pick = -1;
-        for (int i = 0; i < int(boxes.size()); i++)
+        for (int i = 0; i < boxCount; i++)
             if (boxes[i].end - boxes[i].begin > 1 && boxes[i].error > 0 &&
                 (pick < 0 || boxes[i].error > boxes[pick].error))
                 pick = i;
         if (pick < 0)
             break;
         Box box = boxes[pick];
-        int split = SplitPoint(s, box);
+        int split = SplitPoint(s, box, scratch);
         boxes[pick] = {box.begin, split, BoxError(s, box.begin, split, mean)};
-        boxes.push_back({split, box.end, BoxError(s, split, box.end, mean)});
+        boxes[boxCount++] = {split, box.end, BoxError(s, split, box.end, mean)};
     }
-    int count = int(boxes.size());
+    std::free(scratch);
     double centres[256][3];
-    for (int j = 0; j < count; j++)
+    for (int j = 0; j < boxCount; j++)
         BoxError(s, boxes[j].begin, boxes[j].end, centres[j]);
     for (int round = 0; round < 4; round++) {
         double sums[256][4] = {};
-        for (const Swatch &x : s) {
-            int j = Nearest(centres, count, x.rgb);
+        for (int i = 0; i < count; i++) {
+            const Swatch &x = s[i];
+            int j = Nearest(centres, boxCount, x.rgb);
             sums[j][0] += x.weight;
             for (int c = 0; c < 3; c++)
                 sums[j][c + 1] += x.weight * x.rgb[c];
         }
-        for (int j = 0; j < count; j++)
+        for (int j = 0; j < boxCount; j++)
             if (sums[j][0] > 0)
                 for (int c = 0; c < 3; c++)
                     centres[j][c] = sums[j][c + 1] / sums[j][0];
     }
-    for (int j = 0; j < count; j++)
+    for (int j = 0; j < boxCount; j++)
         for (int c = 0; c < 3; c++)
             palette[j][c] = uint8_t(std::clamp(int(centres[j][c] + 0.5), 0, 255));
-    return count;
+    return boxCount;
 }
 
 // The palette from the counts: the colours themselves when they fit, else quantised.
-static void PaletteFromHistogram(Animation &a, const Histogram &h, int colours)
+// False without memory.
+static bool PaletteFromHistogram(Animation &a, const Histogram &h, int colours)
 {
-    std::vector<Swatch> s;
-    for (int slot = 0; slot < Histogram::SLOTS; slot++) {
-        if (!h.keys[slot])
+    Swatch *s = static_cast<Swatch *>(std::malloc(sizeof(Swatch) * size_t(std::max(h.count, 1))));
+    if (!s)
+        return false;
+    int n = 0;
+    for (int slot = 0; slot < SLOTS; slot++) {
+        if (!h.slots->keys[slot])
             continue;
-        const double *sum = &h.sums[size_t(slot) * 4];
-        s.push_back({{sum[1] / sum[0], sum[2] / sum[0], sum[3] / sum[0]}, sum[0]});
+        const double *sum = h.slots->sums[slot];
+        s[n++] = {{sum[1] / sum[0], sum[2] / sum[0], sum[3] / sum[0]}, sum[0]};
     }
-    if (h.shift == 0 && int(s.size()) <= colours) {
+    if (h.shift == 0 && n <= colours) {
         // Heaviest first, so that the order does not depend on the hash.
-        std::sort(s.begin(), s.end(), [](const Swatch &x, const Swatch &y) {
+        std::sort(s, s + n, [](const Swatch &x, const Swatch &y) {
             if (x.weight != y.weight)
                 return x.weight > y.weight;
             return std::lexicographical_compare(x.rgb, x.rgb + 3, y.rgb, y.rgb + 3);
         });
-        a.paletteCount = std::max(1, int(s.size()));
-        for (int j = 0; j < int(s.size()); j++)
+        a.paletteCount = std::max(1, n);
+        for (int j = 0; j < n; j++)
             for (int c = 0; c < 3; c++)
                 a.palette[j][c] = uint8_t(s[j].rgb[c] + 0.5);
-        return;
+    } else {
+        a.paletteCount = QuantiseSwatches(s, n, colours, a.palette);
     }
-    a.paletteCount = QuantiseSwatches(s, colours, a.palette);
+    std::free(s);
+    return a.paletteCount > 0;
 }
 
 static int NearestEntry(const Animation &a, const uint8_t *rgb)
@@ -562,39 +594,23 @@ static int NearestEntry(const Animation &a, const uint8_t *rgb)
     return best;
 }
 
-// The colour that clears the canvas: the screen's background entry of the global
-// table, else black.
-static void BackgroundColour(const Animation &a, uint8_t rgb[3])
-{
-    const ColorMapObject *map = a.gif->SColorMap;
-    std::memset(rgb, 0, 3);
-    if (map && map->Colors && a.gif->SBackGroundColor >= 0 &&
-        a.gif->SBackGroundColor < map->ColorCount) {
-        const GifColorType &c = map->Colors[a.gif->SBackGroundColor];
-        rgb[0] = c.Red;
-        rgb[1] = c.Green;
-        rgb[2] = c.Blue;
-    }
-}
-
-// The background shows where the first frame leaves the canvas uncovered or
-// transparent, and where a frame clears its area.
-static double BackgroundWeight(const Animation &a)
+// Clear pixels can show: the first frame leaves part of the canvas uncovered or
+// transparent or restores it, or a frame clears its area.
+static bool LeavesClear(const Animation &a)
 {
     const AnimationFrame &first = a.frames[0];
-    double weight = Covers(a, first) && !first.transparent ? 0 : double(a.width) * a.height;
-    for (int k = 0; k < a.frameCount; k++) {
-        const AnimationFrame &f = a.frames[k];
-        AnimationRect r = Clip(a, f.left, f.top, f.width, f.height);
-        if (f.disposal == 2 && !Empty(r))
-            weight += double(r.x1 - r.x0) * (r.y1 - r.y0);
-    }
-    return weight;
+    if (!Covers(a, first) || first.transparent || first.disposal == 3)
+        return true;
+    for (int k = 0; k < a.frameCount; k++)
+        if (a.frames[k].disposal == 2)
+            return true;
+    return false;
 }
 
 // Counts the colours of the frames, each weighted by the pixels that show it; when
 // that would be too much decoding, only every n-th frame is decoded and the others
-// give their table entries a token weight. A frame that fails to decode ends the list.
+// give their table entries a token weight. A frame whose pixels break off counts the
+// rows before the fault; one whose records cannot be read ends the list.
 static bool CountColours(Animation &a, Histogram &h)
 {
     int64_t pixels = 0;
@@ -602,35 +618,35 @@ static bool CountColours(Animation &a, Histogram &h)
         if (a.frames[k].drawn)
             pixels += int64_t(a.frames[k].width) * a.frames[k].height;
     int stride = int(std::min<int64_t>(a.frameCount, pixels / HISTOGRAM_PIXELS + 1));
-    if (!Seek(a, a.frames[0].offset))
-        return false;
     uint8_t table[256][3];
+    bool lost = true;                       // the stream is not at the frame's records
     for (int k = 0; k < a.frameCount; k++) {
+        if (lost && !Seek(a, a.frames[k].offset))
+            return false;
         FrameHeader fh;
         const AnimationFrame &f = a.frames[k];
         AnimationRect r = Clip(a, f.left, f.top, f.width, f.height);
-        bool ok = ReadToImage(a, fh, false) == RECORD_IMAGE;
-        int entries = ok ? FrameTable(a.gif, table) : 0;
+        if (ReadToImage(a, fh, false) != RECORD_IMAGE) {
+            a.frameCount = k;
+            a.truncated = true;
+            a.loopMs = a.frames[k].startMs;
+            break;
+        }
+        int entries = FrameTable(a.gif, table);
         uint32_t counts[256] = {};
         double weight = stride;             // a decoded frame stands for the skipped ones
-        if (ok && k % stride == 0 && f.drawn && !Empty(r)) {
-            ok = DecodeRows(a, [&](int y, const uint8_t *row) {
+        if (k % stride == 0 && f.drawn && !Empty(r)) {
+            lost = !DecodeRows(a, [&](int y, const uint8_t *row) {
                 if (f.top + y >= a.height)
                     return;
                 for (int x = r.x0; x < r.x1; x++)
                     counts[row[x - f.left]]++;
             });
-        } else if (ok) {
+        } else {
             weight = 1;
-            ok = SkipPixels(a);
+            lost = !SkipPixels(a);
             for (int i = 0; i < entries; i++)
                 counts[i] = 1;
-        }
-        if (!ok) {
-            a.frameCount = k;
-            a.truncated = true;
-            a.loopMs = a.frames[k].startMs;
-            break;
         }
         const uint8_t black[3] = {0, 0, 0};
         for (int i = 0; i < 256; i++)
@@ -641,38 +657,46 @@ static bool CountColours(Animation &a, Histogram &h)
     return true;
 }
 
-static bool BuildPalette(Animation &a, int maxColours)
+static uint8_t DarkestEntry(const Animation &a)
 {
-    uint8_t background[3];
-    BackgroundColour(a, background);
-    if (a.exactColours) {
-        a.blackIndex = 0;
-        int dark = INT_MAX;
-        for (int j = 0; j < a.paletteCount; j++) {
-            int sum = a.palette[j][0] + a.palette[j][1] + a.palette[j][2];
-            if (sum < dark) {
-                dark = sum;
-                a.blackIndex = uint8_t(j);
-            }
+    int best = 0, dark = INT_MAX;
+    for (int j = 0; j < a.paletteCount; j++) {
+        int sum = a.palette[j][0] + a.palette[j][1] + a.palette[j][2];
+        if (sum < dark) {
+            dark = sum;
+            best = j;
         }
-        bool inTable = a.gif->SColorMap && a.gif->SBackGroundColor >= 0 &&
-                       a.gif->SBackGroundColor < a.paletteCount;
-        a.background = inTable ? uint8_t(a.gif->SBackGroundColor) : a.blackIndex;
-        return true;
+    }
+    return uint8_t(best);
+}
+
+// The palette and the value of clear pixels, one past the palette: a quantised palette
+// has at most 255 colours, and a shared table of 256 is quantised when pixels can be
+// left clear.
+static AnimationError BuildPalette(Animation &a, int maxColours)
+{
+    if (a.exactColours && a.paletteCount == 256 && LeavesClear(a))
+        a.exactColours = false;
+    if (a.exactColours) {
+        a.blackIndex = DarkestEntry(a);
+        a.behind = a.paletteCount < 256 ? uint8_t(a.paletteCount) : a.blackIndex;
+        return ANIMATION_OK;
     }
     Histogram h;
-    h.keys.assign(Histogram::SLOTS, 0);
-    h.sums.assign(Histogram::SLOTS * 4, 0);
-    if (!CountColours(a, h))
-        return false;
-    AddColour(h, background, BackgroundWeight(a));
-    if (h.count == 0)
-        AddColour(h, background, 1);
-    PaletteFromHistogram(a, h, std::clamp(maxColours, 1, 256));
-    const uint8_t black[3] = {0, 0, 0};
-    a.blackIndex = uint8_t(NearestEntry(a, black));
-    a.background = uint8_t(NearestEntry(a, background));
-    return true;
+    AnimationError result = ANIMATION_NO_MEMORY;
+    if (OpenHistogram(h)) {
+        result = CountColours(a, h) ? ANIMATION_OK : ANIMATION_CANNOT_OPEN;
+        const uint8_t black[3] = {0, 0, 0};
+        if (h.count == 0)
+            AddColour(h, black, 1);
+        if (result == ANIMATION_OK && !PaletteFromHistogram(a, h, std::clamp(maxColours, 1, 255)))
+            result = ANIMATION_NO_MEMORY;
+        if (result == ANIMATION_OK)
+            a.blackIndex = uint8_t(NearestEntry(a, black));
+    }
+    CloseHistogram(h);
+    a.behind = uint8_t(a.paletteCount);
+    return result;
 }
 
 // --- Composition ---
@@ -715,7 +739,7 @@ static void CopyRect(Animation &a, const AnimationRect &r, bool save)
 static void ApplyDisposal(Animation &a)
 {
     if (a.pendingDisposal == 2)
-        FillRect(a, a.pending, a.background);
+        FillRect(a, a.pending, a.behind);
     else if (a.pendingDisposal == 3)
         CopyRect(a, a.pending, false);
     a.pendingDisposal = 0;
@@ -766,32 +790,49 @@ static void DrawKeptFrame(Animation &a, int k, const FrameCacheEntry &kept)
     FrameDrawn(a, k, r, disposal);
 }
 
-// Draws frame k onto the canvas as it is (the disposal of the frame before is done).
-static bool DrawFrame(Animation &a, int k)
+// Reads frame k's records up to its pixel data: on from where the stream is when it
+// is there, else from the frame's offset. A frame kept in the cache reads nothing, and
+// the file stays where it is.
+static bool ReadFrame(Animation &a, int k, FrameHeader &h)
 {
-    if (const FrameCacheEntry *kept = FrameCacheFind(a.cache, k)) {
-        DrawKeptFrame(a, k, *kept);         // the file stays where it is
+    if (FrameCacheFind(a.cache, k))
         return true;
-    }
     if (a.streamFrame != k && !Seek(a, a.frames[k].offset))
         return false;
     a.streamFrame = -1;
-    FrameHeader h;
-    if (ReadToImage(a, h, false) != RECORD_IMAGE)
-        return false;
+    return ReadToImage(a, h, false) == RECORD_IMAGE;
+}
+
+// A frame whose pixels break off shows the frame before it where they are missing, so
+// it is a key frame only when the canvas before it is clear.
+static void MarkBroken(Animation &a, int k)
+{
+    const AnimationFrame *before = k ? &a.frames[k - 1] : nullptr;
+    a.frames[k].key = !before || (Covers(a, *before) && before->disposal == 2);
+}
+
+// Draws frame k, whose records were just read, onto the canvas as it is (the disposal
+// of the frame before is done). Where its pixel data breaks off, the rows before the
+// fault stay and the next frame is sought by its offset; false then.
+static bool PaintFrame(Animation &a, int k, const FrameHeader &h)
+{
+    if (const FrameCacheEntry *kept = FrameCacheFind(a.cache, k)) {
+        DrawKeptFrame(a, k, *kept);         // only whole frames are kept
+        return true;
+    }
     const AnimationFrame &f = a.frames[k];
     AnimationRect r = FrameRect(a, f);
     int disposal = f.disposal == 3 && !a.saved ? 0 : f.disposal;
     if (disposal == 3)
         CopyRect(a, r, true);
-    bool ok;
+    bool whole;
     bool drawn = f.drawn && !Empty(r);
     FrameCacheEntry *keep = FrameCacheStart(a.cache, k, drawn ? r.x1 - r.x0 : 0,
                                             drawn ? r.y1 - r.y0 : 0);
     if (drawn) {
         MakeLookup(a);
         int transparent = h.transparent;
-        ok = DecodeRows(a, [&](int y, const uint8_t *row) {
+        whole = DecodeRows(a, [&](int y, const uint8_t *row) {
             int cy = f.top + y;
             if (cy >= a.height)
                 return;
@@ -805,48 +846,66 @@ static bool DrawFrame(Animation &a, int k)
             keep->transparent = transparent;
         }
     } else {
-        ok = SkipPixels(a);
+        whole = SkipPixels(a);
     }
     a.work += FRAME_WORK;
-    if (!ok) {
+    if (whole) {
+        FrameCacheKeep(a.cache, k, keep);
+        a.streamFrame = k + 1;
+    } else {
         FrameCacheDrop(a.cache, keep);
-        return false;
+        MarkBroken(a, k);
     }
-    FrameCacheKeep(a.cache, k, keep);
-    a.streamFrame = k + 1;
     FrameDrawn(a, k, r, disposal);
-    return true;
+    return whole;
 }
 
-// The list ends before frame k, which could not be decoded; the canvas is left for
-// the caller to compose again.
+// The list ends before frame k, whose records could not be read. The frame on the
+// canvas stays when it is still in the list; else the caller composes another.
 static void EndListAt(Animation &a, int k)
 {
     a.frameCount = k;
     a.truncated = true;
     a.loopMs = a.frames[k].startMs;
-    a.current = -1;
     a.streamFrame = -1;
-    a.pendingDisposal = 0;
+    if (a.current >= k) {
+        a.current = -1;
+        a.pendingDisposal = 0;
+    }
 }
 
-// Key frame `key` on a cleared canvas.
-static void Jump(Animation &a, int key)
+// Key frame `key` on a clear canvas; false when its records cannot be read, and the
+// canvas is left as it was. A key frame found broken is no key frame any more: the
+// canvas holds no frame then, for the caller to compose it from an earlier one.
+static bool Jump(Animation &a, int key)
 {
-    std::memset(a.canvas, a.background, size_t(a.width) * a.height);
-    a.pendingDisposal = 0;
-    a.current = -1;
-    if (!DrawFrame(a, key))
+    FrameHeader h;
+    if (!ReadFrame(a, key, h)) {
         EndListAt(a, key);
+        return false;
+    }
+    std::memset(a.canvas, a.behind, size_t(a.width) * a.height);
+    a.pendingDisposal = 0;
+    if (!PaintFrame(a, key, h) && !a.frames[key].key) {
+        a.current = -1;
+        a.pendingDisposal = 0;
+    }
+    return true;
 }
 
-// The next frame over the disposal of the one on the canvas.
-static void Step(Animation &a)
+// The next frame over the disposal of the one on the canvas; false when its records
+// cannot be read, and the frame on the canvas stays as it is.
+static bool Step(Animation &a)
 {
     int k = a.current + 1;
-    ApplyDisposal(a);
-    if (!DrawFrame(a, k))
+    FrameHeader h;
+    if (!ReadFrame(a, k, h)) {
         EndListAt(a, k);
+        return false;
+    }
+    ApplyDisposal(a);
+    PaintFrame(a, k, h);
+    return true;
 }
 
 static int LastKey(const Animation &a, int index)
@@ -858,30 +917,31 @@ static int LastKey(const Animation &a, int index)
 
 // Brings frame `index` of loop `loop` onto the canvas: forward from the frame there,
 // or from the last key frame at or before it when that is nearer or the frame is
-// behind. Stops once `budget` pixels were decoded after the first frame. When a frame
-// fails to decode, the list ends before it and the target moves to the new last
-// frame. True when the canvas changed.
+// behind. Stops once `budget` pixels were decoded after the first frame. When the
+// records of a frame cannot be read, the list ends before it and the target moves to
+// the new last frame. True when the canvas changed.
 static bool Reach(Animation &a, long loop, int index, int64_t budget)
 {
     bool changed = false;
     int64_t start = a.work;
     while (a.frameCount > 0) {
         index = std::min(index, a.frameCount - 1);
-        if (a.current >= 0 && a.wraps == loop && a.current == index)
+        bool here = a.current >= 0 && a.wraps == loop;
+        if (here && a.current == index)
             break;
         if (changed && a.work - start >= budget)
             break;
+        // A step onto the next frame composes what a jump to it would when it is a key
+        // frame, and reads nothing before it again.
         int key = LastKey(a, index);
-        bool forward = a.current >= 0 && a.wraps == loop && a.current < index && key <= a.current;
-        a.wraps = loop;
-        if (forward)
-            Step(a);
-        else
-            Jump(a, key);
-        changed = true;
+        bool forward = here && a.current < index && key <= a.current + 1;
+        if (forward ? Step(a) : Jump(a, key)) {
+            a.wraps = loop;
+            changed = true;
+        }
     }
     if (a.frameCount == 0) {
-        std::memset(a.canvas, a.background, size_t(a.width) * a.height);
+        std::memset(a.canvas, a.behind, size_t(a.width) * a.height);
         a.current = -1;
     }
     return changed;
@@ -937,8 +997,9 @@ bool AnimationOpen(Animation &a, const char *path, int maxColours)
     a.band = static_cast<uint8_t *>(Hold(a, BAND_BYTES));
     if (!a.band)
         return Fail(a, ANIMATION_NO_MEMORY);
-    if (!BuildPalette(a, maxColours))
-        return Fail(a, ANIMATION_CANNOT_OPEN);
+    AnimationError palette = BuildPalette(a, maxColours);
+    if (palette != ANIMATION_OK)
+        return Fail(a, palette);
     if (a.frameCount < 2)
         return Fail(a, ANIMATION_NOT_ANIMATED);
     size_t area = size_t(a.width) * a.height;
@@ -1013,13 +1074,22 @@ bool AnimationNextFrame(Animation &a)
 {
     if (!a.canvas || AnimationOver(a))
         return false;
-    long loop = a.wraps;
-    int index = a.current + 1;
-    if (index >= a.frameCount) {
-        loop++;
-        index = 0;
+    // When the next frame cannot be read the list ends at the frame shown, and the
+    // next is frame 1 of the next loop.
+    while (!AnimationOver(a)) {
+        long loop = a.wraps;
+        int index = a.current + 1;
+        if (index >= a.frameCount) {
+            loop++;
+            index = 0;
+        }
+        int count = a.frameCount;
+        if (Reach(a, loop, index, INT64_MAX))
+            return true;
+        if (a.frameCount == count)
+            break;
     }
-    return Reach(a, loop, index, INT64_MAX);
+    return false;
 }
 
 bool AnimationShowFrame(Animation &a, int index)
@@ -1078,9 +1148,16 @@ bool AnimationAdvance(Animation &a, AnimationSchedule &s, long nowMs)
     int64_t target = s.startWraps * n + loops * n + index;
     if (!Infinite(a))
         target = std::min<int64_t>(target, int64_t(a.plays) * n - 1);
+    long shownAt = AnimationDueMs(s, a, s.serial);
     bool changed = Reach(a, long(target / n), int(target % n), ANIMATION_STEP_PIXELS);
-    if (a.frameCount > 0)
-        s.serial = long(int64_t(a.wraps) * a.frameCount + a.current - s.startWraps * n -
-                        s.startFrame);
+    if (a.frameCount == 0)
+        return changed;
+    if (a.frameCount < n) {
+        // The list ended under the play: the frame on the canvas keeps its delay from
+        // when it showed (now, when this call composed it), then frame 1 follows.
+        AnimationStartSchedule(s, a, changed ? nowMs : shownAt);
+        return changed;
+    }
+    s.serial = long(int64_t(a.wraps) * a.frameCount + a.current - s.startWraps * n - s.startFrame);
     return changed;
 }

@@ -12,11 +12,15 @@
 // the first image, the extent of the images. Each frame goes at its place, clipped to
 // the canvas, through its local table or else the global one (a grey ramp when there
 // is neither; a pixel past its table is black), its transparent index leaving the
-// canvas as it was; the frame before it is disposed of first (kept, cleared to the
-// background, or restored to what was there before it). The canvas starts as the
-// background: the screen's background entry of the global table, or black. Every loop
-// starts again from the background. Interlaced images are decoded. A frame wider or
-// taller than ANIMATION_MAX_SIDE is not drawn, but keeps its delay and disposal.
+// canvas as it was; the frame before it is disposed of first (kept, cleared, or
+// restored to what was there before it). The canvas starts clear and clears to clear,
+// as browsers compose it: a clear pixel holds `behind`, which shows what lies behind the
+// picture (the screen's logical background colour is not used). Every loop starts
+// again from a clear canvas. Interlaced images are decoded. A frame wider or taller
+// than ANIMATION_MAX_SIDE is not drawn, but keeps its delay and disposal. A frame whose
+// pixel data breaks off shows the rows decoded before the fault and the frames after
+// it play (their records are found by the lengths of the blocks); a frame whose records
+// cannot be read ends the frame list before it.
 //
 // Memory does not grow with the number of frames past a bound: the engine holds the
 // canvas, a copy of the canvas for frames that restore the previous picture (only when
@@ -24,7 +28,9 @@
 // the frame list, and the frame cache, which keeps decoded frames up to the animcache
 // budget (framecache.h). Playing on composes the next frame from the cache where it is
 // kept, else decodes it from the file (and keeps it while the budget has room); a new
-// loop seeks back.
+// loop seeks back. Building the palette of several tables takes some 5 MB for a while.
+// No allocation throws: each that fails makes AnimationOpen fail with
+// ANIMATION_NO_MEMORY (the cache then keeps nothing more).
 //
 // Going to an earlier frame (stepping back) composes again from the nearest key frame
 // at or before it: frame 1, a frame that covers the whole canvas without
@@ -89,7 +95,10 @@ struct Animation {
     bool exactColours = false;
     int paletteCount = 0;
     uint8_t palette[256][3] = {};
-    uint8_t background = 0;                 // index of areas not drawn or cleared
+    // The canvas value of clear pixels: paletteCount, one past the palette, which the
+    // viewer shows as the screen around the view; the darkest colour only in a palette
+    // of 256 shared entries whose frames leave nothing clear.
+    uint8_t behind = 0;
     // The frame on the canvas: `current` (from 0) of loop `wraps` (from 0), -1 none.
     int current = -1;
     long wraps = 0;
@@ -137,10 +146,11 @@ size_t AnimationBytesHeld(const Animation &a);
 bool AnimationFirstFrame(Animation &a);
 // The next frame: after the last, frame 1 of the next loop while plays remain. False
 // when the animation is over (the last frame of the last play stays on the canvas).
-// A frame that fails to decode ends the frame list at the one before it.
+// A frame whose records cannot be read ends the frame list before it; the frame on
+// the canvas stays.
 bool AnimationNextFrame(Animation &a);
 // Frame `index` (from 0) of the present loop; false outside the list or when it could
-// not be decoded (the list then ends before it and its last frame is on the canvas).
+// not be read (the list then ends before it and its last frame is on the canvas).
 bool AnimationShowFrame(Animation &a, int index);
 bool AnimationOver(const Animation &a);     // the last frame of the last play is shown
 
@@ -165,4 +175,7 @@ void AnimationStartSchedule(AnimationSchedule &s, const Animation &a, long nowMs
 long AnimationDueMs(const AnimationSchedule &s, const Animation &a, long serial);
 long AnimationNextDueMs(const AnimationSchedule &s, const Animation &a);
 // Composes the frame due at nowMs; true when the canvas changed and should be shown.
+// When the frame list ends under the play (the file was cut short), the frame on the
+// canvas stays for its delay from when it showed and the play goes on from frame 1:
+// the frames never go back but at a new loop.
 bool AnimationAdvance(Animation &a, AnimationSchedule &s, long nowMs);

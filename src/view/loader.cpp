@@ -47,7 +47,9 @@ struct LoaderState {
     bool storedAsRead = true;               // pixelMap is the identity: nothing to map
     uint8_t pixelMap[256];                  // file pixel -> the register stored for it
     // A multi-image file is stored as its composed first frame: the rows come from the
-    // animation's canvas, in the animation's one palette.
+    // animation's canvas, in the animation's one palette. The first image is decoded
+    // as a still, and only when another image follows it is the animation opened, so
+    // that a still is read once.
     bool compose = false;                   // look for more images (the animate setting)
     bool keep = false;                      // the animation goes on to the playback
     Animation *animation = nullptr;
@@ -58,6 +60,50 @@ static LoaderState loader;
 // The animation of the last load that kept one, and the record it was made for.
 static Animation *kept;
 static const ImageRecord *keptFor;
+
+// Records whose whole file was read and held no animation. Each load that completes sets
+// or clears the entry of its record, so a record made later at the address of a
+// released one is not taken for it.
+static const ImageRecord *stills[2 * MAX_IMAGES];
+static int stillCount;
+
+static void ForgetStill(const ImageRecord *record)
+{
+    for (int i = 0; i < stillCount; i++)
+        if (stills[i] == record) {
+            stills[i] = stills[--stillCount];
+            return;
+        }
+}
+
+static bool InImageTable(const ImageRecord *record)
+{
+    for (int i = 0; i < imageTable.count; i++)
+        if (imageTable.states[i] == Loaded && imageTable.records[i] == record)
+            return true;
+    return false;
+}
+
+// A full table drops the records no longer in the image table; when all are there the
+// record goes unnoted (its file is then read again to learn it is still).
+static void NoteStill(const ImageRecord *record)
+{
+    ForgetStill(record);
+    if (stillCount == int(sizeof stills / sizeof *stills))
+        for (int i = stillCount - 1; i >= 0; i--)
+            if (!InImageTable(stills[i]))
+                stills[i] = stills[--stillCount];
+    if (stillCount < int(sizeof stills / sizeof *stills))
+        stills[stillCount++] = record;
+}
+
+bool LoaderKnownStill(const ImageRecord *record)
+{
+    for (int i = 0; i < stillCount; i++)
+        if (stills[i] == record)
+            return record != nullptr;
+    return false;
+}
 
 static void DropAnimation(Animation *&animation)
 {
@@ -176,6 +222,7 @@ void ResetLoader()
     DropAnimation(loader.animation);
     DropAnimation(kept);
     keptFor = nullptr;
+    stillCount = 0;
     if (loader.record)
         ReleaseImage(loader.record);
     loader = LoaderState();
@@ -220,26 +267,77 @@ static void MakePixelMap(const ImageRecord *record, int tableSize)
 
 enum HeaderResult { HEADER_READY, HEADER_FAILED, HEADER_REFUSED };
 
+// Prepares the colours of the record, whose colour map and size are in place, and in
+// the foreground its view; the rows follow.
+static void StartRows(const char *name, ImageRecord *record)
+{
+    int colours = record->colours;
+    record->name = name;
+    PrepareColourTable(record);
+    MakePixelMap(record, colours);
+    if (loader.animation) {
+        // Clear pixels show as the screen around the view, register 0.
+        uint8_t behind = loader.animation->behind;
+        if (behind >= colours) {
+            loader.pixelMap[behind] = 0;
+            loader.storedAsRead = loader.storedAsRead && behind == 0;
+        }
+    }
+    if (!loader.background) {
+        cleardevice();
+        DrawViewFrame(record->width, record->height, name, record);
+    }
+    loader.idle = false;
+    loader.rowsDone = 0;
+    loader.screenRow = 0;
+    loader.steps = 0;
+}
+
+// Reads the records after the first image up to the next image: true when there is one.
+static bool AnotherImageFollows()
+{
+    for (;;) {
+        GifRecordType type;
+        if (DGifGetRecordType(loader.gif, &type) != GIF_OK)
+            return false;
+        if (type == IMAGE_DESC_RECORD_TYPE)
+            return true;
+        if (type != EXTENSION_RECORD_TYPE || !SkipExtension())
+            return false;
+    }
+}
+
 // A file of more than one image becomes the animation's canvas and palette: the first
-// frame composed at the canvas size. The file's own decoder is not needed any more.
-static bool TakeAnimation(const char *name, ImageRecord *record)
+// frame composed at the canvas size, stored over again instead of the first image.
+// On failure the first image stays.
+static AnimationError TakeAnimation(const char *name)
 {
     Animation *animation = new (std::nothrow) Animation;
     if (!animation)
-        return false;
+        return ANIMATION_NO_MEMORY;
     if (!AnimationOpen(*animation, name, AnimationColourLimit())) {
+        AnimationError error = animation->error;
         delete animation;
-        return false;
+        return error;
     }
     CloseGif();
     loader.animation = animation;
+    ImageRecord *record = loader.record;
+    for (int k = 0; k < record->blockCount; k++)
+        FreeBuf(record->blocks[k]);
+    std::memset(record->blocks, 0, sizeof record->blocks);
+    record->blockCount = 0;
+    record->compressed = 0;
+    record->paletteBase = 0;
+    std::memset(record->colourMap, 0, sizeof(ColourMap));
     for (int i = 0; i < animation->paletteCount; i++)
         std::memcpy(record->colourMap->rgb[i], animation->palette[i], 3);
     record->colours = uint16_t(animation->paletteCount);
     record->width = uint16_t(animation->width);
     record->height = uint16_t(animation->height);
-    record->darkest = animation->background;
-    return true;
+    record->darkest = animation->blackIndex;
+    StartRows(name, record);
+    return ANIMATION_OK;
 }
 
 // Fills the record from the image descriptor just read and prepares its colours.
@@ -271,30 +369,17 @@ static HeaderResult TakeImage(const char *name)
         Fail(ERR_OUT_OF_MEMORY, false);
         return HEADER_FAILED;
     }
-    if (!loader.compose || !TakeAnimation(name, record)) {
-        int colours = std::min(map->ColorCount, 256);
-        for (int i = 0; i < colours; i++) {
-            record->colourMap->rgb[i][0] = map->Colors[i].Red;
-            record->colourMap->rgb[i][1] = map->Colors[i].Green;
-            record->colourMap->rgb[i][2] = map->Colors[i].Blue;
-        }
-        record->colours = uint16_t(colours);
-        record->width = uint16_t(desc.Width);
-        record->height = uint16_t(desc.Height);
-        record->darkest = uint8_t(gif->SBackGroundColor & 0xFF);
+    int colours = std::min(map->ColorCount, 256);
+    for (int i = 0; i < colours; i++) {
+        record->colourMap->rgb[i][0] = map->Colors[i].Red;
+        record->colourMap->rgb[i][1] = map->Colors[i].Green;
+        record->colourMap->rgb[i][2] = map->Colors[i].Blue;
     }
-    int colours = record->colours;
-    record->name = name;
-    PrepareColourTable(record);
-    MakePixelMap(record, colours);
-    if (!loader.background) {
-        cleardevice();
-        DrawViewFrame(record->width, record->height, name, record);
-    }
-    loader.idle = false;
-    loader.rowsDone = 0;
-    loader.screenRow = 0;
-    loader.steps = 0;
+    record->colours = uint16_t(colours);
+    record->width = uint16_t(desc.Width);
+    record->height = uint16_t(desc.Height);
+    record->darkest = uint8_t(gif->SBackGroundColor & 0xFF);
+    StartRows(name, record);
     return HEADER_READY;
 }
 
@@ -460,10 +545,14 @@ static bool BlockStep()
 // A file with more images keeps the first: the rest of the file is not read, unless
 // the animation was looked for. A load in the foreground hands its animation on to the
 // playback of the picture it shows.
-static ImageRecord *Finish()
+static ImageRecord *Finish(bool still)
 {
     ImageRecord *record = loader.record;
     CloseGif();
+    if (still)
+        NoteStill(record);
+    else
+        ForgetStill(record);
     if (loader.animation && loader.keep) {
         DropAnimation(kept);
         kept = loader.animation;
@@ -476,14 +565,24 @@ static ImageRecord *Finish()
     return record;
 }
 
+// The last row of the first image: with the animate setting, a file that goes on with
+// another image is stored again as its composed first frame (the load goes on), and
+// one that does not is known to be still.
 static ImageRecord *ContinueLoad(int background)
 {
-    bool interlaced = !loader.animation && loader.gif->Image.Interlace;
     do {
+        bool interlaced = !loader.animation && loader.gif->Image.Interlace;
         if (!(interlaced ? InterlacedStep() : BlockStep()))
             return nullptr;
-        if (loader.rowsDone >= loader.record->height)
-            return Finish();
+        if (loader.rowsDone < loader.record->height)
+            continue;
+        if (!loader.compose || loader.animation)
+            return Finish(false);
+        if (!AnotherImageFollows())
+            return Finish(true);
+        AnimationError error = TakeAnimation(loader.record->name);
+        if (error != ANIMATION_OK)
+            return Finish(error != ANIMATION_NO_MEMORY);    // the file plays no animation
     } while (!background);
     return nullptr;
 }

@@ -10,13 +10,15 @@
 // Frames are due on the schedule of the engine: a frame late by a command does not move
 // the later ones. Pausing, and the pieces or a lens holding the playback, start the
 // schedule again from the frame on the screen when it goes on.
+//
+// Going to another image and coming back restores what the user left: an animation
+// paused (or stepped) on a frame comes back paused on that frame, one playing plays.
 #include "view/playback.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "commands/navigation.h"
 #include "effects/pieces.h"
@@ -55,6 +57,7 @@ struct Playback {
     ImageRecord *record = nullptr;          // its record, while an animation is open
     Animation *animation = nullptr;         // open for that record
     bool playing = false;
+    bool paused = false;                    // the user paused it or stepped to a frame
     bool restart = false;                   // the schedule starts again when it goes on
     unsigned long drawsSeen = 0;            // viewDrawCount when a frame was last drawn
     bool held = false;                      // a lens is on the view until its next redraw
@@ -64,8 +67,20 @@ struct Playback {
 };
 
 static Playback playback;
+
 // Images whose stored pixels were changed: they stay still.
-static std::vector<ImageKey> changedImages;
+static ImageKey changedImages[MAX_IMAGES];
+static int changedCount;
+
+// What the user left on images gone away from: playing, or paused on a frame.
+struct LeftState {
+    ImageKey image;
+    bool playing;
+    int frame;                              // from 0, when paused
+};
+
+static LeftState leftStates[MAX_IMAGES];
+static int leftCount;
 
 static ImageKey KeyOf(const ImageRecord *record)
 {
@@ -95,6 +110,7 @@ static void Detach()
     CloseAnimation(playback.animation);
     playback.record = nullptr;
     playback.playing = false;
+    playback.paused = false;
     playback.restart = false;
     playback.held = false;
 }
@@ -103,26 +119,63 @@ void ResetPlayback()
 {
     Detach();
     playback = Playback();
-    changedImages.clear();
+    changedCount = 0;
+    leftCount = 0;
+}
+
+static bool InTable(const ImageKey &key)
+{
+    const ImageTable &t = imageTable;
+    for (int i = 0; i < t.count; i++)
+        if (t.states[i] == Loaded && KeyOf(t.records[i]) == key)
+            return true;
+    return false;
 }
 
 // The entries of images no longer in the table go, so that a record made later at the
 // same place is not taken for them.
 static void ForgetClosedImages()
 {
-    const ImageTable &t = imageTable;
-    std::erase_if(changedImages, [&](const ImageKey &key) {
-        for (int i = 0; i < t.count; i++)
-            if (t.states[i] == Loaded && KeyOf(t.records[i]) == key)
-                return false;
-        return true;
-    });
+    for (int i = changedCount - 1; i >= 0; i--)
+        if (!InTable(changedImages[i]))
+            changedImages[i] = changedImages[--changedCount];
+    for (int i = leftCount - 1; i >= 0; i--)
+        if (!InTable(leftStates[i].image))
+            leftStates[i] = leftStates[--leftCount];
 }
 
 static bool Changed(const ImageRecord *record)
 {
     ImageKey key = KeyOf(record);
-    return std::find(changedImages.begin(), changedImages.end(), key) != changedImages.end();
+    return std::find(changedImages, changedImages + changedCount, key) != changedImages + changedCount;
+}
+
+static LeftState *LeftOn(const ImageKey &key)
+{
+    for (int i = 0; i < leftCount; i++)
+        if (leftStates[i].image == key)
+            return &leftStates[i];
+    return nullptr;
+}
+
+static void ForgetLeft(const ImageKey &key)
+{
+    if (LeftState *left = LeftOn(key))
+        *left = leftStates[--leftCount];
+}
+
+// As the user goes away from the image: what it shows is kept for coming back.
+static void RememberLeft()
+{
+    ForgetLeft(playback.image);
+    Animation *a = playback.animation;
+    if (!a || !(playback.playing || playback.paused) || !playback.image.record)
+        return;
+    if (leftCount == MAX_IMAGES)
+        ForgetClosedImages();
+    if (leftCount == MAX_IMAGES)
+        leftStates[0] = leftStates[--leftCount];
+    leftStates[leftCount++] = {playback.image, playback.playing, std::max(a->current, 0)};
 }
 
 // The register of every palette entry: the loader stored the palette through the
@@ -174,6 +227,8 @@ static Animation *OpenFor(const ImageRecord *record, const char *name)
 {
     if (Animation *kept = LoaderTakeAnimation(record))
         return kept;
+    if (LoaderKnownStill(record))
+        return nullptr;                     // its file was read whole already
     Animation *animation = new (std::nothrow) Animation;
     if (!animation)
         return nullptr;
@@ -241,18 +296,11 @@ static bool Attach(bool forKey)
     return true;
 }
 
-// The current image's animation, opened for a key when it is not open yet.
-static Animation *Current(bool forKey)
-{
-    ImageRecord *record = CurrentRecord();
-    if (!(KeyOf(record) == playback.image) || (forKey && !playback.animation))
-        Attach(forKey);
-    return playback.animation;
-}
-
 static void DrawFrame()
 {
     Animation &a = *playback.animation;
+    if (a.current < 0)
+        return;                             // no frame of the file could be read
     HidePointerCross();
     DrawViewFromRows(playback.record, AnimationCanvas(a), playback.registers);
     ShowPointerCross();
@@ -269,6 +317,61 @@ static void StartSchedule()
     playback.restart = false;
 }
 
+// The frame list ended under the user (the file was cut short, or changed): said on
+// the message line, with `shown` before the text when given.
+static bool TellShrunk(const Animation &a, int before, const char *shown = "")
+{
+    if (a.frameCount >= before)
+        return false;
+    char text[80];
+    if (*shown)
+        std::snprintf(text, sizeof text, "%s, frame %d cannot be read", shown, a.frameCount + 1);
+    else
+        std::snprintf(text, sizeof text, "Frame %d cannot be read", a.frameCount + 1);
+    ShowMessage(text);
+    return true;
+}
+
+// Another image is shown: what the user left on it comes back; with the animate
+// setting, an animation left alone plays from frame 1.
+static void Arrive()
+{
+    RememberLeft();
+    Detach();
+    playback.image = KeyOf(CurrentRecord());
+    ForgetClosedImages();
+    LeftState left{};
+    bool wasLeft = false;
+    if (LeftState *l = LeftOn(playback.image)) {
+        left = *l;
+        wasLeft = true;
+        ForgetLeft(playback.image);
+    }
+    if (!(wasLeft || settings.animate) || !Attach(false))
+        return;
+    Animation &a = *playback.animation;
+    if (wasLeft && !left.playing) {
+        int before = a.frameCount;
+        AnimationShowFrame(a, std::min(left.frame, a.frameCount - 1));
+        playback.paused = true;
+        DrawFrame();
+        TellShrunk(a, before);
+        return;
+    }
+    playback.playing = true;
+    StartSchedule();
+}
+
+// The current image's animation, opened for a key when it is not open yet.
+static Animation *Current(bool forKey)
+{
+    if (!(KeyOf(CurrentRecord()) == playback.image))
+        Arrive();
+    if (forKey && !playback.animation)
+        Attach(true);
+    return playback.animation;
+}
+
 static bool Held()
 {
     if (playback.held && viewDrawCount == playback.heldAt)
@@ -279,14 +382,8 @@ static bool Held()
 
 void PlaybackIdle()
 {
-    if (!(KeyOf(CurrentRecord()) == playback.image)) {
-        Detach();
-        playback.image = KeyOf(CurrentRecord());
-        if (settings.animate && Attach(false)) {
-            playback.playing = true;
-            StartSchedule();
-        }
-    }
+    if (!(KeyOf(CurrentRecord()) == playback.image))
+        Arrive();
     if (!playback.animation)
         return;
     if (Held()) {
@@ -312,8 +409,10 @@ void PlaybackIdle()
         PlatformDelay(int(due - now));
         now = PlatformMillis();
     }
+    int before = a.frameCount;
     if (AnimationAdvance(a, playback.schedule, now) || redrawn)
         DrawFrame();
+    TellShrunk(a, before);
     if (AnimationOver(a)) {
         playback.playing = false;           // it stays on its last frame
         return;
@@ -338,11 +437,19 @@ void PlaybackToggle()
     }
     if (playback.playing) {
         playback.playing = false;
+        playback.paused = true;
         return;
     }
+    int before = a->frameCount;
     if (AnimationOver(*a))
         AnimationFirstFrame(*a);            // a play that ended starts again
+    TellShrunk(*a, before);
+    if (a->frameCount < 1) {
+        Beep(BEEP_ERROR);
+        return;
+    }
     playback.playing = true;
+    playback.paused = false;
     playback.held = false;                  // the frames go over a lens
     if (Held())
         playback.restart = true;
@@ -358,15 +465,16 @@ static void StepFrame(int direction)
         return;
     }
     playback.playing = false;
+    playback.paused = true;
     int n = AnimationFrameCount(*a);
     int index = ((std::max(a->current, 0) + direction) % n + n) % n;
     AnimationShowFrame(*a, index);
     playback.held = false;
-    if (a->current >= 0)
-        DrawFrame();
+    DrawFrame();
     char text[40];
     std::snprintf(text, sizeof text, "Frame %d/%d", a->current + 1, AnimationFrameCount(*a));
-    ShowMessage(text);
+    if (!TellShrunk(*a, n, text))
+        ShowMessage(text);
 }
 
 void PlaybackNextFrame()
@@ -383,8 +491,11 @@ void PlaybackStoredImageChanged(const ImageRecord *record)
 {
     if (!record)
         return;
-    if (!Changed(record))
-        changedImages.push_back(KeyOf(record));
+    if (!Changed(record) && changedCount == MAX_IMAGES)
+        ForgetClosedImages();
+    if (!Changed(record) && changedCount < MAX_IMAGES)
+        changedImages[changedCount++] = KeyOf(record);
+    ForgetLeft(KeyOf(record));
     if (playback.record == record || playback.image.record == record) {
         Detach();
         playback.image = KeyOf(record);

@@ -4,11 +4,8 @@
 // user's still composes in the window; the SDL functions a run can do without.
 // The runs in a window are skipped where Xvfb or xdotool are missing.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <set>
@@ -17,13 +14,9 @@
 
 #include "platform/display/sdl.h"
 #include "support/e2e.h"
+#include "support/xwindow.h"
 
 namespace {
-
-bool HaveXTools()
-{
-    return OnPath("Xvfb") && OnPath("xdotool");
-}
 
 // No working file (a name ending in .tmp) and no log is left in dir.
 void ExpectNothingLeft(const std::string &dir)
@@ -43,31 +36,18 @@ bool HasWorkingFile(const std::string &dir)
 }
 
 // The viewer in a window with its row store in a buffer file (no expanded memory).
-class WindowLoss : public ::testing::Test {
+class WindowLoss : public XWindowTest {
 protected:
-    std::string dir;
-    XServer x;
-
-    void SetUp() override
+    WindowLoss()
     {
-        if (!HaveXTools())
-            GTEST_SKIP() << "Xvfb or xdotool is not installed";
-        dir = MakeTempDir();
-        ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-    }
-    void TearDown() override
-    {
-        x.Stop();
-        if (!dir.empty())
-            RemoveTree(dir);
+        tools = {"Xvfb", "xdotool"};
+        screen = "1600x1200x24";
     }
 
     RunOptions Options()
     {
-        RunOptions options;
-        options.driverLines = {"backend = window"};
+        RunOptions options = WindowOptions();
         options.configLines = {"ems = no"};
-        options.env = {{"DISPLAY", x.display}, {"SDL_AUDIODRIVER", "dummy"}};
         return options;
     }
 };
@@ -124,91 +104,41 @@ TEST(WindowUnreachable, EndsWithStatus255LeavingNothing)
     RemoveTree(dir);
 }
 
-// The kernel's demo in a window (tools/kernel_demo.cpp), its output read line by line.
-struct Demo {
-    pid_t pid = -1;
-    int out = -1;
-    std::string pending;
-
-    using Env = std::vector<std::pair<std::string, std::string>>;
-
-    bool Start(const std::string &dir, const Env &env)
-    {
-        std::string bin = LUMORAMA_BIN;
-        std::string demo = bin.substr(0, bin.rfind('/')) + "/kernel_demo";
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            dup2(fds[1], 1);
-            for (const auto &[key, value] : env)
-                setenv(key.c_str(), value.c_str(), 1);
-            execl(demo.c_str(), demo.c_str(), dir.c_str(), "2", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        out = fds[0];
-        return pid > 0;
-    }
-    // The next line, or "" after 30 s.
-    std::string ReadLine()
-    {
-        for (;;) {
-            size_t newline = pending.find('\n');
-            if (newline != std::string::npos) {
-                std::string line = pending.substr(0, newline);
-                pending.erase(0, newline + 1);
-                return line;
-            }
-            pollfd p = {out, POLLIN, 0};
-            char buffer[256];
-            ssize_t n = poll(&p, 1, 30000) > 0 ? read(out, buffer, sizeof buffer) : 0;
-            if (n <= 0)
-                return "";
-            pending.append(buffer, size_t(n));
-        }
-    }
-    void Stop()
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            close(out);
-        }
-        pid = -1;
-    }
-    ~Demo() { Stop(); }
-};
-
 // The user's own sequence composes in the window: the program's own table does not
 // take the place of the user's file. A dead acute and an x type the multiplication
 // sign (Latin-1 215), which the system's table has no sequence for.
-TEST(WindowCompose, TheUsersOwnSequenceComposes)
+struct WindowCompose : XWindowTest {
+    WindowCompose()
+    {
+        tools = {"Xvfb", "xdotool"};
+        screen = "1280x1024x24";
+    }
+};
+
+TEST_F(WindowCompose, TheUsersOwnSequenceComposes)
 {
-    if (!HaveXTools())
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    std::string dir = MakeTempDir(), home = dir + "/home";
+    std::string home = dir + "/home";
     mkdir(home.c_str(), 0700);
     WriteFile(home + "/.XCompose", "<dead_acute> <x> : \"\xC3\x97\" multiply\n");
     WriteFile(dir + "/DEMO.bgi", "backend = window\n");
-    XServer x;
-    ASSERT_TRUE(x.Start("1280x1024x24")) << "Xvfb did not start";
+    ASSERT_TRUE(MapKeys({"dead_acute"}));
     unsetenv("XCOMPOSEFILE");
-    Demo demo;
-    ASSERT_TRUE(demo.Start(dir, {{"HOME", home}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""},
-                                 {"LC_CTYPE", ""}, {"XDG_CONFIG_HOME", ""},
-                                 {"SDL_AUDIODRIVER", "dummy"}}));
+    KernelDemo demo;
+    ASSERT_TRUE(demo.Start(dir, {"2"}, {{"HOME", home}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""},
+                                        {"LC_CTYPE", ""}, {"XDG_CONFIG_HOME", ""},
+                                        {"SDL_AUDIODRIVER", "dummy"}}));
     EXPECT_EQ(demo.ReadLine(), "ready 640 480");
     std::string id = FindXWindow("Lumorama");
     ASSERT_FALSE(id.empty());
-    Capture("xdotool windowfocus --sync " + id + " key dead_acute x Escape");
+    // Typed while the demo is stopped, as a busy machine may leave it: it reads the keys
+    // once it goes on.
+    Capture("xdotool windowfocus --sync " + id);
+    kill(demo.pid, SIGSTOP);
+    Capture("xdotool key dead_acute x Escape");
+    kill(demo.pid, SIGCONT);
     EXPECT_EQ(demo.ReadLine(), "key 215 0");
     EXPECT_EQ(demo.ReadLine(), "key 27 1");
-    demo.Stop();
-    x.Stop();
-    RemoveTree(dir);
+    EXPECT_EQ(demo.Finish(), 0);
 }
 
 // The table of SDL's functions: one a run can do without may be missing, as in an SDL 2

@@ -2,101 +2,17 @@
 // it shows against a headless snapshot of the same drawing, a mode switch, keys and
 // Ctrl+C. Skipped where Xvfb, xdotool or ImageMagick's import are missing.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
-#include <thread>
 
 #include "support/e2e.h"
 #include "support/fixtures.h"
+#include "support/xwindow.h"
 
 namespace {
-
-std::string DemoPath()
-{
-    std::string bin = LUMORAMA_BIN;
-    return bin.substr(0, bin.rfind('/')) + "/kernel_demo";
-}
-
-// A child process whose standard output we read line by line.
-struct Child {
-    pid_t pid = -1;
-    int out = -1;
-    std::string pending;
-};
-
-Child Start(const std::vector<std::string> &argv)
-{
-    int pipeFds[2];
-    Child child;
-    if (pipe(pipeFds) != 0)
-        return child;
-    child.pid = fork();
-    if (child.pid == 0) {
-        close(pipeFds[0]);
-        dup2(pipeFds[1], 1);
-        std::vector<char *> args;
-        for (const std::string &a : argv)
-            args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    child.out = pipeFds[0];
-    return child;
-}
-
-// The next line of the child's output, or "" after timeoutMs (generous: a loaded machine
-// may take seconds to open a window).
-std::string ReadLine(Child &child, int timeoutMs = 30000)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        size_t newline = child.pending.find('\n');
-        if (newline != std::string::npos) {
-            std::string line = child.pending.substr(0, newline);
-            child.pending.erase(0, newline + 1);
-            return line;
-        }
-        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                           deadline - std::chrono::steady_clock::now())
-                           .count());
-        pollfd p = {child.out, POLLIN, 0};
-        if (left <= 0 || poll(&p, 1, left) <= 0)
-            return "";
-        char buffer[256];
-        ssize_t n = read(child.out, buffer, sizeof buffer);
-        if (n <= 0)
-            return "";
-        child.pending.append(buffer, size_t(n));
-    }
-}
-
-// The exit status, or -1 when the child did not end within timeoutMs (it is killed).
-int Finish(Child &child, int timeoutMs = 30000)
-{
-    int status = 0;
-    for (int waited = 0; waited < timeoutMs; waited += 10) {
-        if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
-            close(child.out);
-            child.pid = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(child.pid, SIGKILL);
-    waitpid(child.pid, &status, 0);
-    close(child.out);
-    child.pid = -1;
-    return -1;
-}
 
 // Screen pixels of the window that differ from the snapshot shown at scale.
 long Mismatches(const Rgb &screen, const WindowGeometry &g, const Picture &picture, int scale)
@@ -117,71 +33,46 @@ long Mismatches(const Rgb &screen, const WindowGeometry &g, const Picture &pictu
     return wrong;
 }
 
-// Screenshots until the window shows the picture: the server may lag, a loaded machine
-// by seconds.
+// Screenshots until the window shows the picture. The first shot, and the last when it
+// differs, are kept as keepAs.
 long SettledMismatches(const std::string &id, const Picture &picture, int scale,
                        const std::string &keepAs)
 {
     long wrong = -1;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (int attempt = 0; wrong != 0 && std::chrono::steady_clock::now() < deadline; attempt++) {
-        if (attempt > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        Rgb screen;
-        std::string shot = Capture("import -window root -depth 8 ppm:-");
-        if (!ReadPpm(shot, screen))
-            continue;
-        wrong = Mismatches(screen, XWindowGeometry(id), picture, scale);
-        if (wrong != 0 || attempt == 0)
-            WriteFile(keepAs, shot);
-    }
+    Rgb shot;
+    bool first = true;
+    ShotUntil(shot, [&](const Rgb &image) {
+        wrong = Mismatches(image, XWindowGeometry(id), picture, scale);
+        if (first || wrong != 0)
+            WriteFile(keepAs, "P6\n" + std::to_string(image.width) + " " +
+                                  std::to_string(image.height) + "\n255\n" +
+                                  std::string(image.data.begin(), image.data.end()));
+        first = false;
+        return wrong == 0;
+    });
     return wrong;
 }
 
-// Whether the screen shows colour rgb at (x, y) before the deadline.
-bool ShowsColourBefore(int x, int y, const uint8_t rgb[3],
-                       std::chrono::steady_clock::time_point deadline)
+// Whether the screen shows colour rgb at (x, y) within 20 s.
+bool ShowsColour(int x, int y, const uint8_t rgb[3])
 {
-    while (std::chrono::steady_clock::now() < deadline) {
-        Rgb screen;
-        if (ReadPpm(Capture("import -window root -depth 8 ppm:-"), screen) && x < screen.width &&
-            y < screen.height) {
-            const uint8_t *got = &screen.data[(size_t(y) * screen.width + x) * 3];
-            if (got[0] == rgb[0] && got[1] == rgb[1] && got[2] == rgb[2])
-                return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    Rgb shot;
+    return ShotUntil(shot, [&](const Rgb &image) {
+        if (x >= image.width || y >= image.height)
+            return false;
+        const uint8_t *got = &image.data[(size_t(y) * image.width + x) * 3];
+        return got[0] == rgb[0] && got[1] == rgb[1] && got[2] == rgb[2];
+    });
 }
 
 const char *const demoScript = "wait 100\nsnap a\nkey m\nwait 100\nsnap b\nkey ESC\n";
 
 // The demo drawn headless for snapshots to compare with, then in a window on a virtual
 // X server of its own.
-class WindowDriver : public ::testing::Test {
+class WindowDriver : public XWindowTest {
 protected:
-    std::string dir;
-    XServer x;
-    Child window;
+    KernelDemo window;
     std::string id;
-
-    void SetUp() override
-    {
-        for (const char *tool : {"Xvfb", "xdotool", "import"})
-            if (!OnPath(tool))
-                GTEST_SKIP() << tool << " is not installed";
-        dir = MakeTempDir();
-    }
-
-    void TearDown() override
-    {
-        if (window.pid > 0)
-            Finish(window, 0);                  // a test that stopped half-way
-        x.Stop();
-        if (!dir.empty())
-            RemoveTree(dir);
-    }
 
     // The demo run headless through these modes, its snapshots in dir.
     void DrawHeadless(const std::string &script, const std::vector<std::string> &modes)
@@ -189,33 +80,29 @@ protected:
         WriteFile(dir + "/DEMO.bgi", "backend = headless\nscript = " + dir + "/script.txt\n"
                                      "snapshots = " + dir + "\n");
         WriteFile(dir + "/script.txt", script);
-        Child headless = Start(DemoArgs(modes));
-        while (!ReadLine(headless).empty()) {
+        KernelDemo headless;
+        ASSERT_TRUE(headless.Start(dir, modes));
+        while (!headless.ReadLine().empty()) {
         }
-        ASSERT_EQ(Finish(headless), 0);
+        ASSERT_EQ(headless.Finish(), 0);
     }
 
-    // The demo started in a window on a new screen of this size.
-    void ShowInWindow(const std::string &screen, const std::vector<std::string> &modes)
+    // The demo started in a window on a new screen of this size, the dead keys it is
+    // sent in the server's keymap.
+    void ShowInWindow(const std::string &size, const std::vector<std::string> &modes)
     {
-        ASSERT_TRUE(x.Start(screen)) << "Xvfb did not start";
+        ASSERT_TRUE(StartServer(size));
+        ASSERT_TRUE(MapKeys({"dead_acute", "dead_tilde"}));
         WriteFile(dir + "/DEMO.bgi", "backend = window\n");
-        window = Start(DemoArgs(modes));
+        ASSERT_TRUE(window.Start(dir, modes));
     }
 
     // Escape ends the demo with status 0.
     void Quit()
     {
         Capture("xdotool key Escape");
-        EXPECT_EQ(ReadLine(window), "key 27 1");
-        EXPECT_EQ(Finish(window), 0);
-    }
-
-    std::vector<std::string> DemoArgs(const std::vector<std::string> &modes)
-    {
-        std::vector<std::string> args = {DemoPath(), dir};
-        args.insert(args.end(), modes.begin(), modes.end());
-        return args;
+        EXPECT_EQ(window.ReadLine(), "key 27 1");
+        EXPECT_EQ(window.Finish(), 0);
     }
 };
 
@@ -235,7 +122,7 @@ TEST_F(WindowDriver, ShowsTheHeadlessPictureAtTheLargestScaleAndTakesKeys)
     unsetenv("LC_CTYPE");
     unsetenv("XCOMPOSEFILE");
     ShowInWindow("1280x1024x24", {"0", "4"});
-    EXPECT_EQ(ReadLine(window), "ready 320 200");
+    EXPECT_EQ(window.ReadLine(), "ready 320 200");
     id = FindXWindow("Lumorama");
     ASSERT_FALSE(id.empty());
 
@@ -248,8 +135,8 @@ TEST_F(WindowDriver, ShowsTheHeadlessPictureAtTheLargestScaleAndTakesKeys)
 
     // The mode switch resizes the window: 1024x768 fits only at scale 1.
     Capture("xdotool windowfocus --sync " + id + " key m");
-    EXPECT_EQ(ReadLine(window), "key 109 50");
-    EXPECT_EQ(ReadLine(window), "ready 1024 768");
+    EXPECT_EQ(window.ReadLine(), "key 109 50");
+    EXPECT_EQ(window.ReadLine(), "ready 1024 768");
     g = XWindowGeometry(id);
     EXPECT_EQ(g.width, 1024);
     EXPECT_EQ(g.height, 768);
@@ -257,31 +144,32 @@ TEST_F(WindowDriver, ShowsTheHeadlessPictureAtTheLargestScaleAndTakesKeys)
 
     Capture("xdotool windowfocus --sync " + id + " key shift+a F1 ctrl+s alt+x Return");
     for (const char *expected : {"key 65 30", "key 0 59", "key 19 31", "key 0 45", "key 13 28"})
-        EXPECT_EQ(ReadLine(window), expected);
+        EXPECT_EQ(window.ReadLine(), expected);
     // Dead keys compose: an acute accent and e type é (Latin-1 233), a tilde and a space ~.
     Capture("xdotool key dead_acute e dead_tilde space");
-    EXPECT_EQ(ReadLine(window), "key 233 0");
-    EXPECT_EQ(ReadLine(window), "key 126 41");
+    EXPECT_EQ(window.ReadLine(), "key 233 0");
+    EXPECT_EQ(window.ReadLine(), "key 126 41");
     // Drawing that polls for no input shows while it goes on.
     Capture("xdotool key b");
-    EXPECT_EQ(ReadLine(window), "key 98 48");
-    EXPECT_EQ(ReadLine(window), "busy");
+    EXPECT_EQ(window.ReadLine(), "key 98 48");
+    EXPECT_EQ(window.ReadLine(), "busy");
+    // It draws until told to stop, after the cyan showed or did not.
     const uint8_t cyan[3] = {0, 255, 255};
-    EXPECT_TRUE(ShowsColourBefore(g.x + 512, g.y + 384, cyan,
-                                  std::chrono::steady_clock::now() + std::chrono::seconds(3)));
-    EXPECT_EQ(ReadLine(window), "idle");
+    EXPECT_TRUE(ShowsColour(g.x + 512, g.y + 384, cyan));
+    WriteFile(dir + "/busy.end", "");
+    EXPECT_EQ(window.ReadLine(), "idle");
     // The mouse mask holds every button, the right one as bit 1.
     Capture("xdotool key p");
-    EXPECT_EQ(ReadLine(window), "key 112 25");
+    EXPECT_EQ(window.ReadLine(), "key 112 25");
     Capture("xdotool click 3");
-    EXPECT_EQ(ReadLine(window), "buttons 2");
+    EXPECT_EQ(window.ReadLine(), "buttons 2");
     // A tone plays (or is silence without an audio device) and the program goes on.
     Capture("xdotool key t");
-    EXPECT_EQ(ReadLine(window), "key 116 20");
-    EXPECT_EQ(ReadLine(window), "tone");
-    Capture("xdotool keydown ctrl sleep 0.1 key c sleep 0.1 keyup ctrl");
-    EXPECT_EQ(ReadLine(window), "interrupted");
-    EXPECT_EQ(Finish(window), 0);
+    EXPECT_EQ(window.ReadLine(), "key 116 20");
+    EXPECT_EQ(window.ReadLine(), "tone");
+    Capture("xdotool key ctrl+c");
+    EXPECT_EQ(window.ReadLine(), "interrupted");
+    EXPECT_EQ(window.Finish(), 0);
 }
 
 // Every mode, one after the other in one window, pixel for pixel as the headless
@@ -302,9 +190,9 @@ TEST_F(WindowDriver, EveryModeShowsTheHeadlessPictureAtItsScale)
         const Mode &m = modes[i];
         if (i > 0) {
             Capture("xdotool windowfocus --sync " + id + " key m");
-            EXPECT_EQ(ReadLine(window), "key 109 50");
+            EXPECT_EQ(window.ReadLine(), "key 109 50");
         }
-        EXPECT_EQ(ReadLine(window),
+        EXPECT_EQ(window.ReadLine(),
                   "ready " + std::to_string(m.width) + " " + std::to_string(m.height));
         if (id.empty())
             id = FindXWindow("Lumorama");
@@ -320,22 +208,21 @@ TEST_F(WindowDriver, EveryModeShowsTheHeadlessPictureAtItsScale)
     Quit();
 }
 
-// A program waiting for a key sleeps on the window's events, and a key sent while it has
-// been idle for a while wakes it: each is read, in order. How soon it is read, and how
-// seldom the idle program wakes, is measured by bench/key_latency.sh.
+// A program waiting for a key wakes for a key sent to the window while it waits: each
+// is sent once the one before is read, and each is read, in order. How soon it is read,
+// and how seldom the idle program wakes, is measured by bench/key_latency.sh.
 TEST_F(WindowDriver, KeysSentWhileIdleAreRead)
 {
     ShowInWindow("1280x1024x24", {"2"});
-    EXPECT_EQ(ReadLine(window), "ready 640 480");
+    EXPECT_EQ(window.ReadLine(), "ready 640 480");
     id = FindXWindow("Lumorama");
     ASSERT_FALSE(id.empty());
     Capture("xdotool windowfocus --sync " + id);
 
     struct Key { const char *name, *reported; };
     for (Key k : {Key{"x", "key 120 45"}, Key{"y", "key 121 21"}, Key{"z", "key 122 44"}}) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));    // idle in its wait
         Capture(std::string("xdotool key ") + k.name);
-        EXPECT_EQ(ReadLine(window), k.reported);
+        EXPECT_EQ(window.ReadLine(), k.reported);
     }
     Quit();
 }

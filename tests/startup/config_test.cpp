@@ -19,6 +19,11 @@ struct ConfigCase {
     std::function<void(const ConfigResult &)> check;
 };
 
+void PrintTo(const ConfigCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 void Configured(bool r0, bool r1, bool r2, bool r3, bool r4)
 {
     const bool expected[5] = {r0, r1, r2, r3, r4};

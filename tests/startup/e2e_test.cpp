@@ -147,6 +147,11 @@ struct FailureCase {
     bool modeFirst = false;
 };
 
+void PrintTo(const FailureCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class StartupFailure : public Viewer, public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(StartupFailure, ReportsAndExits)

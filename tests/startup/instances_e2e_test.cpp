@@ -78,8 +78,13 @@ TEST_F(Instances, TwentyViewersInOneDirectoryEachEndWithTheirOwnStatus)
     // One viewer runs on while the twenty come and go, and ends last by an interrupt,
     // which its log holds.
     pid_t keeper = Start(0, "wait 100000\n");
-    usleep(300 * 1000);
-    EXPECT_TRUE(FileExists(dir + "/buffer1.tmp")) << "the viewer keeps no buffer file";
+    bool buffer = false;
+    for (int waited = 0; !buffer && waited < 20000; waited += 10) {
+        buffer = FileExists(dir + "/buffer1.tmp");
+        if (!buffer)
+            usleep(10000);
+    }
+    EXPECT_TRUE(buffer) << "the viewer keeps no buffer file";
     const std::string script = "wait 400\nkey e\nwait 300\nkey y\nwait 3000\n";
     std::vector<pid_t> pids;
     for (int n = 1; n <= 20; n++)

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
 
 #include "startup/errors.h"
@@ -18,6 +20,26 @@ struct OptionCase {
     int delay;                          // expected slideDelaySeconds
     bool noSort, quick, full, slide, compress;
 };
+
+void PrintTo(const OptionCase &c, std::ostream *out)
+{
+    *out << '"' << c.argument << '"';
+}
+
+// A test's name for an argument: "-m640x480" is Dash_m640x480, "/?" SlashQuestion.
+std::string ArgumentName(const char *argument)
+{
+    std::string name;
+    for (const char *c = argument; *c; c++) {
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+        else
+            name += *c == '-' ? "Dash" : *c == '/' ? "Slash" : *c == '?' ? "Question" : "_";
+        if (c == argument && std::isalnum(static_cast<unsigned char>(c[1])))
+            name += '_';
+    }
+    return name;
+}
 
 class Options : public testing::TestWithParam<OptionCase> {
 protected:
@@ -71,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Options, testing::Values(
     OptionCase{"-c",                 -1, 1, false, false, false, false, false},
     OptionCase{"-a",                 -1, 1, false, false, false, false, true},
     OptionCase{"-K",                 -1, 1, false, false, false, false, true},
-    OptionCase{"-v",                 -1, 1, false, false, false, false, true}));
+    OptionCase{"-v",                 -1, 1, false, false, false, false, true}),
+    [](const testing::TestParamInfo<OptionCase> &info) { return ArgumentName(info.param.argument); });
 
 class UsageExit : public testing::TestWithParam<std::pair<const char *, const char *>> {};
 
@@ -92,7 +115,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, UsageExit, testing::Values(
     std::make_pair("-H", "\nUnkown option \"-H\""),
     std::make_pair("-x", "\nUnkown option \"-x\""),
     std::make_pair("-5", "\nUnkown option \"-5\""),
-    std::make_pair("-", "\nUnkown option \"-\"")));
+    std::make_pair("-", "\nUnkown option \"-\"")),
+    [](const testing::TestParamInfo<std::pair<const char *, const char *>> &info) {
+        return ArgumentName(info.param.first);
+    });
 
 TEST(OptionArgument, SlashIsAnOptionOnlyWhenNoPathIsMeant)
 {

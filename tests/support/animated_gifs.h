@@ -156,3 +156,34 @@ inline bool WriteMovingGif(const std::string &path, int side, int frames, int de
     }
     return WriteAnimatedGif(path, gif);
 }
+
+// The file offset of frame k's first record (from 0): the size of a file of the frames
+// before it, less its trailer.
+inline size_t AnimatedFrameOffset(const AnimatedGif &gif, size_t k, const std::string &scratch)
+{
+    AnimatedGif part = gif;
+    part.frames.resize(k);
+    if (!WriteAnimatedGif(scratch, part))
+        return 0;
+    return ReadFile(scratch).size() - 1;
+}
+
+// The bytes of a file with the codes of the frame whose records start at `offset` (a
+// graphic control block, then the image) turned to garbage from half-way through its
+// data, its blocks whole: a reading by the block lengths passes over it, decoding it
+// fails there.
+inline std::string BreakFrameData(const std::string &bytes, size_t offset)
+{
+    std::string broken = bytes;
+    // Past the graphic control block (8 bytes), the descriptor (10) and the code size.
+    size_t at = offset + 8 + 10 + 1, end = at;
+    while (end < bytes.size() && uint8_t(bytes[end]) > 0)
+        end += 1 + uint8_t(bytes[end]);
+    if (end >= bytes.size())
+        return broken;
+    for (size_t i = at + (end - at) / 2; i < end; i++)
+        broken[i] = char(0xFF);
+    for (size_t i = at; i < end; i += 1 + uint8_t(bytes[i]))
+        broken[i] = bytes[i];               // the lengths stay
+    return broken;
+}

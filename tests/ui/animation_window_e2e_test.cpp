@@ -1,21 +1,21 @@
 // An animation playing in the window under a virtual X server, on the real clock: the
 // trace's frame times against the file's schedule. What a loaded machine changes (how
-// late each frame is) is printed; what it cannot change is asserted: no frame comes
-// before its time, the frames come in the order of the schedule, and lateness does not
-// add up from frame to frame. Then the keys as the window gives them. Skipped without
-// Xvfb (and xdotool for the keys).
+// late each frame is, and whether lateness adds up, which the schedule's own test holds
+// on a clock of its own) is printed; what it cannot change is asserted: no frame comes
+// before its time and the frames come in the order of the schedule. Then the keys as
+// the window gives them. Skipped without Xvfb (and xdotool for the keys).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "support/animated_gifs.h"
 #include "support/e2e.h"
+#include "support/xwindow.h"
 
 namespace {
 
@@ -31,27 +31,36 @@ int FrameLines(const std::string &trace)
     return n;
 }
 
-TEST(AnimationWindow, FramesKeepToTheScheduleOnTheRealClock)
+// Whether the trace has at least count frame lines within 60 s.
+bool AwaitFrameLines(const std::string &dir, int count)
 {
-    if (!OnPath("Xvfb"))
-        GTEST_SKIP() << "Xvfb is not installed";
-    std::string dir = MakeTempDir();
-    XServer x;
-    ASSERT_TRUE(x.Start()) << "Xvfb did not start";
+    for (int waited = 0; waited < 60000; waited += 20) {
+        if (FrameLines(ReadFile(dir + "/trace.txt")) >= count)
+            return true;
+        usleep(20 * 1000);
+    }
+    return false;
+}
+
+// The viewer playing m.gif in the window.
+struct AnimationWindow : XWindowTest {
+    AnimationWindow() { screen = "1600x1200x24"; }
+
+    ViewerProcess Play()
+    {
+        RunOptions options = WindowOptions();
+        options.configLines = {"animate = yes"};
+        return StartViewer(dir, {"-q", "m.gif"}, "", options);
+    }
+};
+
+TEST_F(AnimationWindow, FramesKeepToTheScheduleOnTheRealClock)
+{
     ASSERT_TRUE(WriteMovingGif(dir + "/m.gif", 120, FRAMES, DELAY_MS / 10));
-    RunOptions options;
-    options.driverLines = {"backend = window"};
-    options.configLines = {"animate = yes"};
-    options.env = {{"DISPLAY", x.display}, {"SDL_AUDIODRIVER", "dummy"}};
-    ViewerProcess viewer = StartViewer(dir, {"-q", "m.gif"}, "", options);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (FrameLines(ReadFile(dir + "/trace.txt")) < SHOWN &&
-           std::chrono::steady_clock::now() < deadline)
-        usleep(100 * 1000);
+    ViewerProcess viewer = Play();
+    EXPECT_TRUE(AwaitFrameLines(dir, SHOWN));
     kill(viewer.pid, SIGTERM);
     RunResult r = FinishViewer(viewer, 20000);
-    x.Stop();
-    RemoveTree(dir);
     EXPECT_EQ(r.status, 0) << r.err;
 
     // The place of each frame line in the endless sequence of frames: its loop is one
@@ -82,9 +91,8 @@ TEST(AnimationWindow, FramesKeepToTheScheduleOnTheRealClock)
         sum += lateness;
     }
     double mean = double(sum) / double(late.size());
-    // No drift: the frames of the last tenth are not later than a generous bound more
-    // than those of the first tenth (a schedule pushed back by each late frame would add
-    // its lateness up over the run).
+    // Drift: how much later the frames of the last tenth come than those of the first
+    // (a schedule pushed back by each late frame would add its lateness up over the run).
     size_t tenth = late.size() / 10;
     double first = 0, last = 0;
     for (size_t i = 0; i < tenth; i++) {
@@ -94,49 +102,50 @@ TEST(AnimationWindow, FramesKeepToTheScheduleOnTheRealClock)
     std::printf("frames %zu over %ld ms, %ld skipped; lateness mean %.2f ms, largest %ld ms, "
                 "first tenth %.2f ms, last tenth %.2f ms\n",
                 positions.size(), times.back() - start, skipped, mean, largest, first, last);
-    EXPECT_LT(last - first, 1000.0) << "the lateness adds up";
 }
 
-// Ctrl+N shows a frame and pauses; Ctrl+Space plays on: typed into the window.
-TEST(AnimationWindow, TheKeysReachThePlaybackFromTheWindow)
+// Ctrl+N shows a frame and pauses; Ctrl+N again shows the next one, and Ctrl+Space
+// plays on: typed into the window. Frames of 20 ms: the time between the keys,
+// whatever it is, shows a playback that did not pause.
+TEST_F(AnimationWindow, TheKeysReachThePlaybackFromTheWindow)
 {
-    for (const char *tool : {"Xvfb", "xdotool"})
-        if (!OnPath(tool))
-            GTEST_SKIP() << tool << " is not installed";
-    std::string dir = MakeTempDir();
-    XServer x;
-    ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-    ASSERT_TRUE(WriteMovingGif(dir + "/m.gif", 120, FRAMES, 10));
-    RunOptions options;
-    options.driverLines = {"backend = window"};
-    options.configLines = {"animate = yes"};
-    options.env = {{"DISPLAY", x.display}, {"SDL_AUDIODRIVER", "dummy"}};
-    ViewerProcess viewer = StartViewer(dir, {"-q", "m.gif"}, "", options);
+    ASSERT_TRUE(WriteMovingGif(dir + "/m.gif", 120, FRAMES, 2));
+    ViewerProcess viewer = Play();
     std::string id = FindXWindow("m.gif - Lumorama");
     ASSERT_FALSE(id.empty());
     Capture("xdotool windowfocus --sync " + id);
     EXPECT_TRUE(WaitForTraceLine(viewer, "frame 3", 20000));
     Capture("xdotool key --window " + id + " ctrl+n");
-    bool paused = WaitForTraceLine(viewer, "message Frame ", 20000);
-    EXPECT_TRUE(paused);
-    // Paused: the frame lines stop (the key's own frame is the last).
-    int shown = FrameLines(ReadFile(dir + "/trace.txt"));
-    usleep(1500 * 1000);
-    if (paused) {
-        EXPECT_EQ(FrameLines(ReadFile(dir + "/trace.txt")), shown);
+    EXPECT_TRUE(WaitForTraceLine(viewer, "message Frame ", 20000));
+    Capture("xdotool key --window " + id + " ctrl+n");
+    for (int waited = 0; waited < 20000; waited += 20) {
+        std::string trace = ReadFile(dir + "/trace.txt");
+        if (trace.find(" message Frame ") != trace.rfind(" message Frame "))
+            break;
+        usleep(20 * 1000);
     }
+    int shown = FrameLines(ReadFile(dir + "/trace.txt"));
     Capture("xdotool key --window " + id + " ctrl+space");
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (FrameLines(ReadFile(dir + "/trace.txt")) < shown + 5 &&
-           std::chrono::steady_clock::now() < deadline)
-        usleep(100 * 1000);
-    EXPECT_GE(FrameLines(ReadFile(dir + "/trace.txt")), shown + 5) << "it plays on";
+    EXPECT_TRUE(AwaitFrameLines(dir, shown + 5)) << "it plays on";
     kill(viewer.pid, SIGTERM);
     RunResult r = FinishViewer(viewer, 20000);
-    x.Stop();
-    RemoveTree(dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(TraceCount(r, "beep 1"), 0) << TraceText(r);
+
+    // Paused between the two steps: one frame line there, the frame after the first's.
+    int first = TraceFindPrefix(r, "message Frame ");
+    int second = TraceFindPrefix(r, "message Frame ", first + 1);
+    ASSERT_GE(second, 0) << TraceText(r);
+    std::vector<std::string> between;
+    for (int i = first + 1; i < second; i++)
+        if (r.trace[size_t(i)].rfind("frame ", 0) == 0)
+            between.push_back(r.trace[size_t(i)]);
+    int paused = std::stoi(r.trace[size_t(first)].substr(14));
+    EXPECT_EQ(between, std::vector<std::string>{"frame " + std::to_string(paused % FRAMES + 1)})
+        << TraceText(r);
+    EXPECT_EQ(r.trace[size_t(second)],
+              "message Frame " + std::to_string(paused % FRAMES + 1) + "/" + std::to_string(FRAMES))
+        << TraceText(r);
 }
 
 } // namespace

@@ -23,18 +23,21 @@ protected:
     }
     void TearDown() override { RemoveTree(dir); }
 
-    // Starts the viewer with a buffer file, lets it settle into the wait, sends signal.
+    // Starts the viewer waiting for keys and, once it has its buffer file, sends signal.
     RunResult SignalWhileWaiting(int signal)
     {
         RunOptions options;
         options.driverLines = {"clock = real"};
         options.configLines = {"ems = no"};
         ViewerProcess viewer = StartViewer(dir, {"-q", "a.gif"}, "wait 100000\n", options);
-        EXPECT_TRUE(WaitForTraceLine(viewer, "beep 2", 10000));
-        usleep(300 * 1000);
+        EXPECT_TRUE(WaitForTraceLine(viewer, "beep 2", 20000));
         bufferWhileRunning = false;
-        for (const std::string &name : ListDir(dir))
-            bufferWhileRunning |= name.rfind("buffer", 0) == 0;
+        for (int waited = 0; !bufferWhileRunning && waited < 20000; waited += 10) {
+            for (const std::string &name : ListDir(dir))
+                bufferWhileRunning |= name.rfind("buffer", 0) == 0;
+            if (!bufferWhileRunning)
+                usleep(10000);
+        }
         kill(viewer.pid, signal);
         return FinishViewer(viewer, 10000);
     }

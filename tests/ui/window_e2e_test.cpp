@@ -2,9 +2,7 @@
 // the pointer moved onto "Exit" and clicked, and Ctrl+C. Skipped without Xvfb, xdotool
 // or ImageMagick's import.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,50 +11,19 @@
 
 #include "support/e2e.h"
 #include "support/fixtures.h"
+#include "support/xwindow.h"
 
 namespace {
 
 // The program's pointer is where the host pointer is: onto "Exit" at (607, 384) of the
-// 640 x 480 screen shown at scale from (left, top) of the window, and a click.
-void ClickOnExit(const std::string &id, int scale, int left, int top)
+// 640 x 480 screen shown at scale from (left, top) of the window, and a click: the
+// press is kept for the program with the place it was made at, however soon the button
+// comes up.
+void ClickOnExit(const std::string &id, int scale, int left = 0, int top = 0)
 {
     int x = left + 607 * scale + scale / 2, y = top + 384 * scale + scale / 2;
     Capture("xdotool mousemove --window " + id + " " + std::to_string(x) + " " +
-            std::to_string(y) + " sleep 0.3 mousedown 1 sleep 0.15 mouseup 1");
-}
-
-// The click on "Exit", again when the viewer has not ended: a loaded machine may be
-// slow to take the first.
-void ClickOnExitUntilItEnds(const ViewerProcess &viewer, const std::string &id, int scale,
-                            int left = 0, int top = 0)
-{
-    for (int attempt = 0; attempt < 3; attempt++) {
-        ClickOnExit(id, scale, left, top);
-        if (WaitForTraceLine(viewer, "exit ", 8000))
-            return;
-    }
-}
-
-bool Screenshot(Rgb &image)
-{
-    return ReadPpm(Capture("import -window root -depth 8 ppm:-"), image);
-}
-
-// Screenshots until shows(shot) holds or 20 s have passed: the server may lag, a loaded
-// machine by seconds. The last shot stays in image.
-template <typename Shows>
-bool ScreenshotShowing(Rgb &image, Shows shows)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (bool first = true;; first = false) {
-        if (!first)
-            usleep(100 * 1000);
-        bool shot = Screenshot(image);
-        if (shot && shows(image))
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return shot;
-    }
+            std::to_string(y) + " click 1");
 }
 
 // The window's top left corner on the screen.
@@ -105,33 +72,13 @@ long Differences(const Rgb &shot, int left, int top, int scale, int windowWidth,
     return wrong;
 }
 
-class WindowRun : public ::testing::Test {
+class WindowRun : public XWindowTest {
 protected:
-    std::string dir;
-    XServer x;
-
-    void SetUp() override
-    {
-        for (const char *tool : {"Xvfb", "xdotool", "import"})
-            if (!OnPath(tool))
-                GTEST_SKIP() << tool << " is not installed";
-        dir = MakeTempDir();
-        ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-    }
-
-    void TearDown() override
-    {
-        x.Stop();
-        if (!dir.empty())
-            RemoveTree(dir);
-    }
+    WindowRun() { screen = "1600x1200x24"; }
 
     ViewerProcess Start()
     {
-        RunOptions options;
-        options.driverLines = {"backend = window"};
-        options.env = {{"DISPLAY", x.display}, {"SDL_AUDIODRIVER", "dummy"}};
-        return StartViewer(dir, {"-q", SampleGif("hat.gif")}, "", options);
+        return StartViewer(dir, {"-q", SampleGif("hat.gif")}, "", WindowOptions());
     }
 
     // The viewer started and showing its title. A test server that a loaded machine
@@ -149,10 +96,8 @@ protected:
                 return false;
             }
             x.Stop();
-            if (!x.Start()) {
-                ADD_FAILURE() << "Xvfb did not start again";
+            if (!StartServer(screen))
                 return false;
-            }
         }
     }
 
@@ -184,18 +129,19 @@ TEST_F(WindowRun, KeysWorkAndAClickOnExitEndsTheProgram)
     int left = 0, top = 0;
     WindowOrigin(id, &left, &top);
     Rgb screen;
-    ASSERT_TRUE(ScreenshotShowing(screen, [&](const Rgb &shot) {
+    ShotUntil(screen, [&](const Rgb &shot) {
         return shot.Sum(left + 2 * 524, top + 2 * 200) > 300 &&
                shot.Sum(left + 2 * 607, top + 2 * 385) > 300 &&
                shot.Sum(left + 2 * 60, top + 2 * 80) > 0 &&
                shot.Sum(left + 2 * 400, top + 2 * 300) == 0;
-    }));
+    });
+    ASSERT_TRUE(OnScreen(screen, left + 2 * 607, top + 2 * 385)) << "no screenshot";
     EXPECT_GT(screen.Sum(left + 2 * 524, top + 2 * 200), 300) << "the panel's frame";
     EXPECT_GT(screen.Sum(left + 2 * 607, top + 2 * 385), 300) << "the Exit button";
     EXPECT_GT(screen.Sum(left + 2 * 60, top + 2 * 80), 0) << "the picture";
     EXPECT_EQ(screen.Sum(left + 2 * 400, top + 2 * 300), 0) << "beside the picture";
 
-    ClickOnExitUntilItEnds(viewer, id, 2);
+    ClickOnExit(id, 2);
     RunResult r = FinishViewer(viewer, 30000);
     EXPECT_EQ(r.status, 0) << TraceText(r);
     EXPECT_GE(TraceFind(r, "exit 0"), 0) << TraceText(r);
@@ -219,7 +165,7 @@ TEST_F(WindowRun, ResizedWindowShowsThePictureWholeCentredAndThePointerWorks)
     int left2 = 0, top2 = 0;
     WindowOrigin(id, &left2, &top2);
     Rgb reference, previous;
-    ASSERT_TRUE(ScreenshotShowing(reference, [&](const Rgb &shot) {
+    ASSERT_TRUE(ShotUntil(reference, [&](const Rgb &shot) {
         bool settled = shot.Sum(left2 + 2 * 607, top2 + 2 * 385) > 300 &&
                        previous.width == shot.width &&
                        Differences(shot, left2, top2, 2, 1280, 960, previous, left2, top2) == 0;
@@ -233,7 +179,7 @@ TEST_F(WindowRun, ResizedWindowShowsThePictureWholeCentredAndThePointerWorks)
                 std::to_string(size.height));
         long wrong = -1;
         Rgb shot;
-        ScreenshotShowing(shot, [&](const Rgb &image) {
+        ShotUntil(shot, [&](const Rgb &image) {
             int left = 0, top = 0;
             WindowOrigin(id, &left, &top);
             wrong = Differences(image, left + (size.width - 640 * size.scale) / 2,
@@ -243,7 +189,7 @@ TEST_F(WindowRun, ResizedWindowShowsThePictureWholeCentredAndThePointerWorks)
         });
         EXPECT_EQ(wrong, 0) << size.width << " x " << size.height;
     }
-    ClickOnExitUntilItEnds(viewer, id, 2, (1400 - 1280) / 2, (1100 - 960) / 2);
+    ClickOnExit(id, 2, (1400 - 1280) / 2, (1100 - 960) / 2);
     RunResult r = FinishViewer(viewer, 30000);
     EXPECT_EQ(r.status, 0) << TraceText(r);
     EXPECT_GE(TraceFind(r, "exit 0"), 0) << TraceText(r);
@@ -253,14 +199,10 @@ TEST_F(WindowRun, CtrlCTakesTheInterruptPath)
 {
     ViewerProcess viewer;
     ASSERT_TRUE(StartShown(viewer));
-    // A busy machine may hand the focus over late, so the key is sent again until it
-    // lands; the Ctrl key is held around it so that a plain c (Close) never arrives.
-    for (int tries = 0; tries < 6; tries++) {
-        ASSERT_FALSE(Window().empty());
-        Capture("xdotool keydown ctrl sleep 0.1 key c sleep 0.1 keyup ctrl");
-        if (WaitForTraceLine(viewer, "exit", 5000))
-            break;
-    }
+    // Once the window has the focus, the keys go to it in the order typed: the c comes
+    // with Ctrl held.
+    ASSERT_FALSE(Window().empty());
+    Capture("xdotool key ctrl+c");
     RunResult r = FinishViewer(viewer, 30000);
     EXPECT_EQ(r.status, 0) << TraceText(r);
     EXPECT_EQ(r.out, "Interrupted!\n") << TraceText(r);

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +20,7 @@
 
 #include "support/e2e.h"
 #include "support/fixtures.h"
+#include "support/xwindow.h"
 #include "ui/readouts.h"
 
 #include <X11/Xatom.h>
@@ -213,26 +213,6 @@ std::string DropFiles(const std::string &id, int x, int y, const std::vector<std
 
 // --- The screen ---
 
-bool Screenshot(Rgb &image)
-{
-    return ReadPpm(Capture("import -window root -depth 8 ppm:-"), image);
-}
-
-// Screenshots until check holds or 20 s have passed: the server may lag, a loaded
-// machine by seconds. The last shot stays in shot.
-bool ShotUntil(Rgb &shot, const std::function<bool(const Rgb &)> &check)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (bool first = true;; first = false) {
-        if (!first)
-            usleep(100 * 1000);
-        if (Screenshot(shot) && check(shot))
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-    }
-}
-
 const uint8_t *Pixel(const Rgb &image, int x, int y)
 {
     return &image.data[(size_t(y) * image.width + x) * 3];
@@ -319,6 +299,18 @@ Cross SettledCross(int x, int y, int radius)
     return last;
 }
 
+// The screen once two shots in a row are the same.
+Rgb SettledScreen()
+{
+    Rgb last, shot;
+    ShotUntil(shot, [&](const Rgb &image) {
+        bool same = last.width == image.width && last.data == image.data;
+        last = image;
+        return same;
+    });
+    return shot;
+}
+
 // (x, y) lies on the middle of the cross, or a pixel beside it.
 ::testing::AssertionResult OnTheCross(const Cross &cross, int x, int y)
 {
@@ -338,39 +330,17 @@ std::string Number(int n)
 
 // --- The runs ---
 
-class WindowHabits : public ::testing::Test {
+class WindowHabits : public XWindowTest {
 protected:
-    std::string dir;
-    XServer x;
-
-    void SetUp() override
-    {
-        for (const char *tool : {"Xvfb", "xdotool", "import"})
-            if (!OnPath(tool))
-                GTEST_SKIP() << tool << " is not installed";
-        dir = MakeTempDir();
-    }
-
-    void TearDown() override
-    {
-        x.Stop();
-        if (!dir.empty())
-            RemoveTree(dir);
-    }
 
     // The viewer in a window on a new screen of this size, showing file (named in the
     // title), its window focused; the window's id, "" when it did not show.
     std::string Show(ViewerProcess &viewer, const std::string &file,
                      const std::string &screen = "1600x1200x24")
     {
-        if (!x.Start(screen)) {
-            ADD_FAILURE() << "Xvfb did not start";
+        if (!StartServer(screen))
             return "";
-        }
-        RunOptions options;
-        options.driverLines = {"backend = window"};
-        options.env = {{"DISPLAY", x.display}, {"SDL_AUDIODRIVER", "dummy"}};
-        viewer = StartViewer(dir, {"-q", file}, "", options);
+        viewer = StartViewer(dir, {"-q", file}, "", WindowOptions());
         std::string name = file.substr(file.rfind('/') + 1);
         if (!WaitForTraceLine(viewer, "title " + name + " - Lumorama", 30000)) {
             RunResult r = FinishViewer(viewer, 1000);
@@ -415,14 +385,12 @@ protected:
         return found;
     }
 
-    // Ends the run with Escape and yes; its result.
+    // Ends the run with Escape and, once it asks, yes; its result.
     static RunResult Quit(ViewerProcess &viewer)
     {
-        for (int attempt = 0; attempt < 3; attempt++) {
-            Capture("xdotool key Escape sleep 0.5 key y");
-            if (WaitForTraceLine(viewer, "exit ", 5000))
-                break;
-        }
+        Capture("xdotool key Escape");
+        if (WaitForTraceLine(viewer, "message Exit, sure?", 20000))
+            Capture("xdotool key y");
         return FinishViewer(viewer, 30000);
     }
 };
@@ -442,18 +410,17 @@ TEST_F(WindowHabits, TheHostPointerLeavesTheWindowAndTheCrossStaysAtTheEdge)
         PointAt(id, 300, 300);
         int x = g.x + s.left + 601 * s.width / 1280, y = g.y + s.top + 601 * s.height / 960;
         EXPECT_TRUE(OnTheCross(SettledCross(x, y, 40), x, y));
+        // Once the cross is at the edge, the program has taken the move: the host pointer
+        // is still where it was put.
         int below = g.y + g.height + 50;
         Capture("xdotool mousemove " + Number(x) + " " + Number(below));
-        for (int look = 0; look < 3; look++) {
-            usleep(200 * 1000);
-            int hx = -1, hy = -1;
-            HostPointer(&hx, &hy);
-            EXPECT_EQ(hx, x);
-            EXPECT_EQ(hy, below);
-        }
-        EXPECT_EQ(Capture("xdotool getwindowfocus"), id + "\n") << "the window keeps the focus";
         int edge = g.y + s.top + s.height - 1;
         EXPECT_TRUE(OnTheCross(SettledCross(x, edge, 40), x, edge));
+        int hx = -1, hy = -1;
+        HostPointer(&hx, &hy);
+        EXPECT_EQ(hx, x);
+        EXPECT_EQ(hy, below);
+        EXPECT_EQ(Capture("xdotool getwindowfocus"), id + "\n") << "the window keeps the focus";
     }
     RunResult r = Quit(viewer);
     EXPECT_EQ(r.status, 0) << TraceText(r);
@@ -510,14 +477,33 @@ TEST_F(WindowHabits, TheWheelScrollsAndWithCtrlZooms)
     };
     std::vector<int> expected;
     for (const auto &turn : turns) {
-        Capture(std::string("xdotool ") + turn.turn + " sleep 0.5");
+        // Each part of a turn once the screen has settled, and the click once the part is
+        // taken: the screen changed, or a line of the trace came.
+        std::istringstream parts(turn.turn);
+        for (std::string part; std::getline(parts, part, '|');) {
+            Rgb before = SettledScreen(), after;
+            size_t traced = ReadFile(dir + "/trace.txt").size();
+            Capture("xdotool " + part);
+            EXPECT_TRUE(ShotUntil(after, [&](const Rgb &shot) {
+                return shot.data != before.data || ReadFile(dir + "/trace.txt").size() > traced;
+            })) << part << ": not taken";
+        }
         PointAt(id, 3, 19);
-        Capture("xdotool sleep 0.3 click 1");
+        Capture("xdotool click 1");
         expected.push_back(turn.readout);
         EXPECT_EQ(AwaitReadouts(expected.size()), expected) << turn.turn;
     }
-    Capture("xdotool keydown ctrl click --repeat 2 4 keyup ctrl sleep 0.5 keydown ctrl click 5 "
-            "keyup ctrl sleep 0.5");
+    // With Ctrl: two notches away from the user, then one towards the user, each part
+    // sent once the one before it has been taken.
+    for (const char *part : {"keydown ctrl click --repeat 2 4 keyup ctrl",
+                             "keydown ctrl click 5 keyup ctrl"}) {
+        Rgb before = SettledScreen(), after;
+        size_t traced = ReadFile(dir + "/trace.txt").size();
+        Capture(std::string("xdotool ") + part);
+        EXPECT_TRUE(ShotUntil(after, [&](const Rgb &shot) {
+            return shot.data != before.data || ReadFile(dir + "/trace.txt").size() > traced;
+        })) << part << ": not taken";
+    }
     RunResult r = Quit(viewer);
     EXPECT_EQ(r.status, 0) << TraceText(r);
     int in = TraceFind(r, "message Zoom at 2");

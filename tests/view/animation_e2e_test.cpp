@@ -89,7 +89,8 @@ std::vector<uint8_t> Shown(const uint8_t *rgb)
 }
 
 // ImageMagick's frames of the file, coalesced, in 8-bit RGB; the pixels it leaves
-// transparent show the background colour, as the program's canvas does.
+// transparent show what lies behind the picture, as the program's canvas does: the
+// screen around the view, cleared to register 0, the interface's black.
 struct Coalesced {
     int width = 0, height = 0;
     std::vector<std::vector<uint8_t>> frames;   // width x height x 3 each
@@ -100,10 +101,14 @@ struct Coalesced {
     if (!OnPath("convert"))                                                                        \
     GTEST_SKIP() << "ImageMagick's convert is not installed"
 
-bool Coalesce(const std::string &path, int width, int height, const uint8_t background[3],
+const uint8_t BEHIND[3] = {0, 0, 0};
+
+bool Coalesce(const std::string &path, int width, int height, const uint8_t behind[3],
               Coalesced &out)
 {
-    std::string rgba = Capture("convert '" + path + "' -coalesce -depth 8 rgba:- 2>/dev/null");
+    // ImageMagick starts its canvas as the file's background colour unless it is told
+    // to start clear, as browsers and nsxiv do.
+    std::string rgba = Capture("convert '" + path + "' -set background none -coalesce -depth 8 rgba:- 2>/dev/null");
     size_t frame = size_t(width) * height * 4;
     if (rgba.empty() || rgba.size() % frame != 0)
         return false;
@@ -114,19 +119,24 @@ bool Coalesce(const std::string &path, int width, int height, const uint8_t back
         for (size_t i = 0; i < size_t(width) * height; i++) {
             const uint8_t *p = reinterpret_cast<const uint8_t *>(&rgba[at + i * 4]);
             for (int c = 0; c < 3; c++)
-                rgb[i * 3 + c] = p[3] == 0 ? background[c] : p[c];
+                rgb[i * 3 + c] = p[3] == 0 ? behind[c] : p[c];
         }
         out.frames.push_back(rgb);
     }
     return true;
 }
 
-// The pixels of the view in the snapshot that differ from the frame as the display
-// shows it (the last row of a picture is not drawn in its view).
+// The view's last row is drawn by a frame only once the view's drawing of its last
+// row is mended (src/view/view.cpp, done apart from the animation).
+// PENDING-MERGE: 0 together with that fix; then every comparison covers the whole view.
+constexpr int LAST_ROW_PENDING = 1;
+
+// The pixels of the whole view in the snapshot that differ from the frame as the
+// display shows it.
 int ViewDiffers(const Picture &snap, const std::vector<uint8_t> &frame, int width, int height)
 {
     int wrong = 0;
-    for (int y = 0; y < height - 1; y++)
+    for (int y = 0; y < height - LAST_ROW_PENDING; y++)
         for (int x = 0; x < width; x++)
             wrong += SnapColour(snap, VIEW_LEFT + x, VIEW_TOP + y) !=
                      Shown(&frame[(size_t(y) * width + x) * 3]);
@@ -149,12 +159,11 @@ protected:
     }
 
     // The file written, and ImageMagick's coalesced frames of it at its canvas size over
-    // its background colour; false when convert gave none.
+    // what lies behind the picture; false when convert gave none.
     bool WriteCoalesced(const std::string &name, const AnimatedGif &gif, Coalesced &magick)
     {
         Write(name, gif);
-        return Coalesce(dir + "/" + name, gif.screenWidth, gif.screenHeight,
-                        &gif.global[size_t(gif.background) * 3], magick);
+        return Coalesce(dir + "/" + name, gif.screenWidth, gif.screenHeight, BEHIND, magick);
     }
 
     // The `frame I` lines: frame numbers and their times.
@@ -378,7 +387,7 @@ TEST_F(AnimationRun, AZoomKeepsTheFrameAndThePlayback)
     Picture snap = Snap("zoomed");
     const std::vector<uint8_t> &frame = magick.frames[1];
     int wrong = 0;
-    for (int y = 0; y < 59; y++)                // at 2 the view is 80 wide, last row 59
+    for (int y = 0; y < 60 - LAST_ROW_PENDING; y++)    // at 2 the view is 80 x 60
         for (int x = 0; x < 80; x++)
             wrong += SnapColour(snap, VIEW_LEFT + x, VIEW_TOP + y) !=
                      Shown(&frame[(size_t(y / 2) * 40 + x / 2) * 3]);
@@ -561,6 +570,155 @@ TEST_F(AnimationRun, ABrokenFilePlaysTheFramesBeforeTheBreak)
     ASSERT_GE(frames.size(), 6u) << TraceText(r);
     for (size_t i = 0; i < frames.size(); i++)
         EXPECT_EQ(frames[i].first, int(i % 3) + 1) << TraceText(r);
+}
+
+} // namespace
+
+namespace {
+
+// A red ball, transparent around it, moving over a canvas whose background colour is
+// red as well, each frame cleared after it.
+AnimatedGif RedBall()
+{
+    AnimatedGif gif;
+    gif.screenWidth = 12;
+    gif.screenHeight = 6;
+    gif.global = {255, 0, 0, 255, 255, 255};    // red, and white for the transparent index
+    gif.background = 0;
+    gif.loop = 0;
+    for (int k = 0; k < 4; k++) {
+        AnimatedFrame ball = Frame(k * 2, 1, 4, 4, 2, 10, [](int x, int y) {
+            return (x == 0 || x == 3) && (y == 0 || y == 3) ? 1 : 0;
+        });
+        ball.transparent = 1;
+        gif.frames.push_back(ball);
+    }
+    return gif;
+}
+
+// The ball is seen from the first frame on, over what lies behind the picture, as nsxiv
+// and browsers show it; the screen's red background colour is not painted.
+TEST_F(AnimationRun, TheRedBallIsSeenOverARedBackground)
+{
+    SKIP_WITHOUT_CONVERT();
+    AnimatedGif gif = RedBall();
+    Coalesced magick;
+    ASSERT_TRUE(WriteCoalesced("ball.gif", gif, magick));
+    ASSERT_EQ(magick.frames.size(), 4u);
+    options.configLines = {"animate = yes"};
+    // Frame 1 from 111 ms, frame 2 from 211.
+    RunResult r = Run({"ball.gif"}, "wait 160\nsnap f1\nwait 100\nsnap f2\n", options);
+    const std::vector<uint8_t> red = {255, 0, 0}, behind(BEHIND, BEHIND + 3);
+    int k = 0;
+    for (const char *name : {"f1", "f2"}) {
+        Picture snap = Snap(name);
+        EXPECT_EQ(ViewDiffers(snap, magick.frames[size_t(k)], 12, 6), 0) << name << TraceText(r);
+        int ball = 0, clear = 0;
+        for (int y = 0; y < 6 - LAST_ROW_PENDING; y++)
+            for (int x = 0; x < 12; x++) {
+                std::vector<uint8_t> c = SnapColour(snap, VIEW_LEFT + x, VIEW_TOP + y);
+                ball += c == red;
+                clear += c == behind;
+            }
+        EXPECT_EQ(ball, 12) << name;            // a 4 x 4 square less its corners
+        EXPECT_EQ(ball + clear, 12 * (6 - LAST_ROW_PENDING)) << name;
+        k++;
+    }
+}
+
+// Ten frames on 16 colours; frame 6 covers the canvas, so frames 6 to 10 do not depend
+// on frame 5.
+AnimatedGif TenFrames()
+{
+    AnimatedGif gif;
+    gif.screenWidth = 24;
+    gif.screenHeight = 16;
+    gif.global = GlobalColours();
+    gif.loop = 0;
+    for (int k = 0; k < 10; k++) {
+        AnimatedFrame f = Frame(k % 3 * 4, k % 2 * 3, 12, 10, 1, 10, [k](int x, int y) { return (x + y + k) % 16; });
+        if (k == 4 || k == 5)
+            f = Frame(0, 0, 24, 16, 1, 10, [k](int x, int y) { return (x * 5 + y * 3 + x * y / 3 + k) % 16; });
+        gif.frames.push_back(f);
+    }
+    return gif;
+}
+
+// Bad codes half-way through frame 5: it shows what decoded of it, and frames 6 to 10
+// follow as ImageMagick composes them from the sound file.
+TEST_F(AnimationRun, BadDataInFrameFiveOfTenStillShowsFramesSixToTen)
+{
+    SKIP_WITHOUT_CONVERT();
+    AnimatedGif gif = TenFrames();
+    Coalesced magick;
+    ASSERT_TRUE(WriteCoalesced("sound.gif", gif, magick));
+    ASSERT_EQ(magick.frames.size(), 10u);
+    size_t fifth = AnimatedFrameOffset(gif, 4, dir + "/four.gif");
+    WriteFile(dir + "/bad.gif", BreakFrameData(ReadFile(dir + "/sound.gif"), fifth));
+    std::string script = "wait 200\n";
+    for (int k = 2; k <= 10; k++)
+        script += "key CTRL+N\nwait 100\nsnap f" + std::to_string(k) + "\n";
+    RunResult r = Run({"bad.gif"}, script, options);
+    for (int k = 2; k <= 10; k++)
+        EXPECT_GE(TraceFind(r, "message Frame " + std::to_string(k) + "/10"), 0) << TraceText(r);
+    EXPECT_EQ(TraceFindPrefix(r, "message Frame 4/4"), -1);
+    for (int k = 6; k <= 10; k++)
+        EXPECT_EQ(ViewDiffers(Snap("f" + std::to_string(k)), magick.frames[size_t(k - 1)], 24, 16), 0)
+            << "frame " << k;
+    // Frame 5: its top row as written, and not the whole of it.
+    Picture five = Snap("f5");
+    EXPECT_GT(ViewDiffers(five, magick.frames[4], 24, 16), 0);
+    int top = 0;
+    for (int x = 0; x < 24; x++)
+        top += SnapColour(five, VIEW_LEFT + x, VIEW_TOP) != Shown(&magick.frames[4][size_t(x) * 3]);
+    EXPECT_EQ(top, 0);
+}
+
+struct ComingBackCase {
+    const char *what;
+    bool animate;
+    std::string before;                     // on the animation, before going away
+    int frame;                              // the frame it comes back on
+    bool plays;                             // it plays on by itself
+};
+
+// Away to another image and back: an animation paused or stepped to a frame comes back
+// paused on that frame, one playing plays (with the setting and without).
+TEST_F(AnimationRun, ComingBackRestoresWhatTheUserLeft)
+{
+    Write("a.gif", Showcase());
+    TestGif still;
+    ASSERT_TRUE(WriteTestGif(dir + "/b.gif", still));
+    // Showcase: frame 1 at 111 ms, frame 2 at 211, frame 3 at 411.
+    const ComingBackCase cases[] = {
+        {"paused", true, "wait 330\nkey CTRL+SPACE\nwait 200\n", 2, false},
+        {"stepped", false, "wait 300\nkey CTRL+N\nwait 100\nkey CTRL+N\nwait 100\n", 3, false},
+        {"played by the key", false, "wait 300\nkey CTRL+SPACE\nwait 300\n", 1, true},
+        {"playing", true, "wait 300\n", 1, true},
+    };
+    for (const ComingBackCase &c : cases) {
+        RunOptions o = options;
+        o.configLines = {c.animate ? "animate = yes" : "animate = no"};
+        RunResult r = Run({"-ns", "a.gif", "b.gif"},
+                          c.before + "key n\nwait 500\nkey b\nwait 1500\nsnap back\nkey CTRL+N\nwait 300\n", o);
+        int away = TraceFind(r, "message image 2"), back = TraceFind(r, "message image 1", away);
+        ASSERT_TRUE(away > 0 && back > away) << c.what << TraceText(r);
+        EXPECT_EQ(Frames(r, away).size(), Frames(r, back).size()) << c.what << ": nothing while away";
+        std::vector<std::pair<int, long>> frames = Frames(r, back);
+        ASSERT_FALSE(frames.empty()) << c.what << TraceText(r);
+        EXPECT_EQ(frames[0].first, c.frame) << c.what << TraceText(r);
+        // Up to the snap, 1500 ms later: one frame drawn, or the play.
+        int snap = TraceFind(r, "snap back", back), key = TraceFindPrefix(r, "message Frame ", snap);
+        ASSERT_TRUE(snap > back && key > snap) << c.what << TraceText(r);
+        size_t played = frames.size() - Frames(r, snap).size();
+        if (c.plays) {
+            EXPECT_GE(played, 5u) << c.what << TraceText(r);
+        } else {
+            EXPECT_EQ(played, 1u) << c.what << TraceText(r);
+            EXPECT_EQ(r.trace[size_t(key)], "message Frame " + std::to_string(c.frame + 1) + "/6")
+                << c.what;
+        }
+    }
 }
 
 } // namespace

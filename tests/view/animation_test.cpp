@@ -6,9 +6,12 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -70,15 +73,18 @@ struct AnimationTest : testing::Test {
         return AnimationOpen(a, Write(plan).c_str(), colours);
     }
 
-    // The canvas as rows of digits (palette indices), rows parted by '|'.
+    // The canvas as rows of digits (palette indices) and '.' for clear pixels, rows
+    // parted by '|'.
     std::string Rows() const
     {
         std::string s;
         for (int y = 0; y < a.height; y++) {
             if (y)
                 s += '|';
-            for (int x = 0; x < a.width; x++)
-                s += char('0' + a.canvas[y * a.width + x]);
+            for (int x = 0; x < a.width; x++) {
+                uint8_t p = a.canvas[y * a.width + x];
+                s += p == a.behind ? '.' : char('0' + p);
+            }
         }
         return s;
     }
@@ -96,11 +102,11 @@ struct AnimationTest : testing::Test {
 // --- Composition ---
 
 // The frames of a file of one table, composed straight from what was written, in the
-// digits of AnimationTest::Rows.
+// digits of AnimationTest::Rows: the canvas starts clear and clears to clear.
 std::vector<std::string> Composed(const AnimationPlan &plan)
 {
     int w = plan.screenWidth, h = plan.screenHeight;
-    std::string canvas(size_t(w * h), char('0' + plan.background)), saved;
+    std::string canvas(size_t(w * h), '.'), saved;
     std::vector<std::string> frames;
     const FramePlan *before = nullptr;
     auto inside = [&](const FramePlan &f, auto &&each) {
@@ -111,7 +117,7 @@ std::vector<std::string> Composed(const AnimationPlan &plan)
     };
     for (const FramePlan &f : plan.frames) {
         if (before && before->disposal == 2)
-            inside(*before, [&](int, int, size_t at) { canvas[at] = char('0' + plan.background); });
+            inside(*before, [&](int, int, size_t at) { canvas[at] = '.'; });
         if (before && before->disposal == 3)
             canvas = saved;
         saved = canvas;
@@ -162,7 +168,7 @@ TEST_F(AnimationTest, EachDisposalPreparesTheNextFrame)
     const DisposalCase cases[] = {
         {0, "3111|1221|1221|1111"},         // no disposal given: left in place
         {1, "3111|1221|1221|1111"},         // keep
-        {2, "3111|1001|1001|1111"},         // restore to the background colour (0)
+        {2, "3111|1..1|1..1|1111"},         // cleared: what lies behind shows there
         {3, "3111|1111|1111|1111"},         // restore to what was there before it
     };
     for (const DisposalCase &c : cases) {
@@ -180,7 +186,8 @@ TEST_F(AnimationTest, EachDisposalPreparesTheNextFrame)
 TEST_F(AnimationTest, RestoringKeepsTheLayersBeneath)
 {
     // A restore-to-previous frame over a picture built by several frames, a cleared
-    // first frame, and a restore on the very first frame (back to the background).
+    // first frame, and a restore on the very first frame (back to clear). The screen's
+    // background colour (5) plays no part.
     AnimationPlan plan;
     plan.global = SIX;
     plan.background = 5;
@@ -188,11 +195,11 @@ TEST_F(AnimationTest, RestoringKeepsTheLayersBeneath)
                    Solid(1, 1, 2, 2, 4, 3), Solid(0, 0, 1, 4, 1)};
     ASSERT_TRUE(Open(plan));
     std::vector<std::string> want = {
-        "1155|1155|5555|5555",
-        "5522|5522|5555|5555",              // frame 1 restored to the background under it
-        "5555|5555|3333|3333",              // frame 2 cleared
-        "5555|5445|3443|3333",
-        "1555|1555|1333|1333",              // frame 4 restored: 3s and 5s come back
+        "11..|11..|....|....",
+        "..22|..22|....|....",              // frame 1 restored to clear under it
+        "....|....|3333|3333",              // frame 2 cleared
+        "....|.44.|3443|3333",
+        "1...|1...|1333|1333",              // frame 4 restored: 3s and clear come back
     };
     EXPECT_EQ(EveryFrame(), want);
 }
@@ -424,7 +431,7 @@ TEST_F(AnimationTest, TheLoopExtensionSetsThePlays)
     }
 }
 
-TEST_F(AnimationTest, ANewLoopStartsFromTheBackground)
+TEST_F(AnimationTest, ANewLoopStartsFromAClearCanvas)
 {
     AnimationPlan plan;
     plan.global = SIX;
@@ -432,10 +439,10 @@ TEST_F(AnimationTest, ANewLoopStartsFromTheBackground)
     plan.frames = {Solid(0, 0, 2, 2, 1), Solid(2, 2, 2, 2, 2)};
     ASSERT_TRUE(Open(plan));
     ASSERT_TRUE(AnimationNextFrame(a));
-    EXPECT_EQ(Rows(), "1100|1100|0022|0022");
+    EXPECT_EQ(Rows(), "11..|11..|..22|..22");
     ASSERT_TRUE(AnimationNextFrame(a));
     EXPECT_EQ(a.wraps, 1);
-    EXPECT_EQ(Rows(), "1100|1100|0000|0000");
+    EXPECT_EQ(Rows(), "11..|11..|....|....");
 }
 
 // --- Stepping ---
@@ -493,7 +500,7 @@ TEST_F(AnimationTest, SteppingBackStartsAtTheLastKeyFrame)
     int64_t toThirty = a.work - before;
     before = a.work;
     ASSERT_TRUE(AnimationShowFrame(a, 19));     // back, to before the key frame
-    EXPECT_EQ(Rows(), "1111|0000|0000|0000");
+    EXPECT_EQ(Rows(), "1111|....|....|....");
     EXPECT_LT(toThirty, a.work - before);       // 11 frames against 20
 }
 
@@ -536,40 +543,68 @@ TEST_F(AnimationTest, ATruncatedFilePlaysItsWholeFrames)
     EXPECT_EQ(a.error, ANIMATION_NOT_ANIMATED);
 }
 
-TEST_F(AnimationTest, AFrameThatFailsToDecodeEndsTheList)
+// Ten frames of 16 x 16 on one table; frame 5, a noisy picture over the whole canvas,
+// and frame 6, a plain one.
+AnimationPlan TenFrames()
 {
-    // The third frame's blocks are whole but its codes are garbage: the first reading
-    // passes over it, and playing it finds the fault.
     AnimationPlan plan;
     plan.global = SIX;
     plan.loop = 0;
     plan.screenWidth = plan.screenHeight = 16;
-    plan.frames = {Solid(0, 0, 16, 16, 1), Solid(0, 0, 8, 8, 2), Solid(0, 0, 16, 16, 3),
-                   Solid(0, 0, 4, 4, 4)};
+    plan.frames = {Solid(0, 0, 16, 16, 1), Solid(0, 0, 8, 8, 2), Solid(8, 8, 8, 8, 3),
+                   Solid(0, 0, 16, 4, 4), Solid(0, 0, 16, 16, 0), Solid(0, 0, 16, 16, 2),
+                   Solid(1, 1, 2, 2, 3), Solid(4, 4, 4, 4, 4, 2), Solid(0, 12, 16, 4, 5),
+                   Solid(15, 15, 1, 1, 1)};
+    plan.frames[4].pixel = [](int x, int y) { return (x * 5 + y * 3 + x * y / 3) % 6; };
+    return plan;
+}
+
+// Frame 5's codes turn to garbage from half-way through its data, its blocks whole: the
+// first reading passes over it, decoding it finds the fault.
+TEST_F(AnimationTest, ABrokenFrameShowsWhatDecodedAndTheFramesAfterItPlay)
+{
+    AnimationPlan plan = TenFrames();
+    std::vector<std::string> clean = Composed(plan);
     std::string path = Write(plan);
     ASSERT_TRUE(AnimationOpen(a, path.c_str(), 250));
-    ASSERT_EQ(a.frameCount, 4);
-    // Past the graphic control block (8 bytes), the descriptor (10) and the code size.
-    std::string text = ReadFile(path);
-    size_t data = size_t(a.frames[2].offset) + 8 + 10 + 1;
-    ASSERT_GT(uint8_t(text[data]), 0);
-    // Codes of 4 bits from a code size of 3: 9, the end of the data, at once.
-    for (size_t i = data + 1; i < data + 1 + uint8_t(text[data]); i++)
-        text[i] = char(0x99);
+    ASSERT_EQ(a.frameCount, 10);
+    EXPECT_EQ(EveryFrame(), clean);
+    std::string text = BreakFrameData(ReadFile(path), size_t(a.frames[4].offset));
     AnimationClose(a);
     WriteFile(path, text);
     ASSERT_TRUE(AnimationOpen(a, path.c_str(), 250));
-    EXPECT_EQ(a.frameCount, 4);
+    std::vector<std::string> play = EveryFrame();
+    ASSERT_EQ(play.size(), 10u) << "the list stays whole";
+    EXPECT_EQ(a.frameCount, 10);
+    EXPECT_FALSE(a.truncated);
+    // Frame 5: its first rows as written, its last as frame 4 left them.
+    const std::string &fifth = play[4];
+    EXPECT_EQ(fifth.substr(0, 16), clean[4].substr(0, 16)) << fifth;
+    EXPECT_EQ(fifth.substr(fifth.size() - 16), clean[3].substr(clean[3].size() - 16)) << fifth;
+    for (int k = 0; k < 10; k++)
+        if (k != 4) {
+            EXPECT_EQ(play[size_t(k)], clean[size_t(k)]) << "frame " << k + 1;
+        }
+    // Stepped to from anywhere, and in the next loop, frame 5 is the same.
+    ASSERT_TRUE(AnimationShowFrame(a, 4));
+    EXPECT_EQ(Rows(), fifth);
+    ASSERT_TRUE(AnimationShowFrame(a, 9));
     ASSERT_TRUE(AnimationNextFrame(a));
-    std::string second = Rows();
-    EXPECT_TRUE(AnimationNextFrame(a));         // the fault: the list ends at frame 2
-    EXPECT_EQ(a.frameCount, 2);
-    EXPECT_TRUE(a.truncated);
-    EXPECT_EQ(a.current, 1);
-    EXPECT_EQ(Rows(), second);
-    ASSERT_TRUE(AnimationNextFrame(a));
-    EXPECT_EQ(a.current, 0);
     EXPECT_EQ(a.wraps, 1);
+    while (a.current < 5)
+        ASSERT_TRUE(AnimationNextFrame(a));
+    EXPECT_EQ(Rows(), clean[5]);
+
+    // The same frame broken in a file of several tables (the colour count reads it too).
+    plan.frames[8].local = {9, 9, 9, 250, 250, 250, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    path = Write(plan, "tables.gif");
+    ASSERT_TRUE(AnimationOpen(a, path.c_str(), 250));
+    ASSERT_FALSE(a.exactColours);
+    text = BreakFrameData(ReadFile(path), size_t(a.frames[4].offset));
+    AnimationClose(a);
+    WriteFile(path, text);
+    ASSERT_TRUE(AnimationOpen(a, path.c_str(), 250));
+    EXPECT_EQ(EveryFrame().size(), 10u);
 }
 
 struct ScreenCase {
@@ -601,8 +636,8 @@ TEST_F(AnimationTest, AScreenOfNothingOrTooSmallTakesTheImagesExtent)
     plan.global = SIX;
     plan.frames = {Solid(0, 0, 4, 3, 1), Solid(5, 3, 2, 2, 2)};
     ASSERT_TRUE(Open(plan));
-    std::vector<std::string> want = {"1111000|1111000|1111000|0000000|0000000",
-                                     "1111000|1111000|1111000|0000022|0000022"};
+    std::vector<std::string> want = {"1111...|1111...|1111...|.......|.......",
+                                     "1111...|1111...|1111...|.....22|.....22"};
     EXPECT_EQ(EveryFrame(), want);
 }
 
@@ -794,6 +829,75 @@ TEST_F(AnimationTest, KeptFramesComposeAsDecodedOnes)
         EXPECT_FALSE(a.truncated);
         AnimationClose(a);
     }
+}
+
+// The address space of this process, in bytes.
+size_t AddressSpace()
+{
+    std::string statm = ReadFile("/proc/self/statm");
+    return size_t(std::stoul(statm)) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+// Opened with only `room` bytes of address space to spare, in a child: 0 it opened, 1
+// ANIMATION_NO_MEMORY, 2 another failure, 3 an exception thrown; -1 when the child died.
+int OpenWithRoom(const std::string &path, size_t room)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        // Large blocks from mappings of their own, which the limit counts at once; the
+        // room the heap has left free by the tests before is taken first, so that it
+        // is not room beside the limit.
+        mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+        while (mallinfo2().fordblks > 64 * 1024)
+            if (!std::malloc(16 * 1024))
+                break;
+        size_t limit = AddressSpace() + room;
+        rlimit r{limit, limit};
+        setrlimit(RLIMIT_AS, &r);
+        int status = 3;
+        try {
+            Animation b;
+            bool ok = AnimationOpen(b, path.c_str(), 64);
+            status = ok ? 0 : b.error == ANIMATION_NO_MEMORY ? 1 : 2;
+            AnimationClose(b);
+        } catch (...) {
+        }
+        _exit(status);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(AnimationTest, ShortOfMemoryTheOpeningFailsWithoutThrowing)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer owns the address space";
+#endif
+    // Frames of many colours in tables of their own: the palette is merged from the
+    // counts of a histogram, then quantised.
+    AnimationPlan plan;
+    plan.screenWidth = plan.screenHeight = 64;
+    for (int k = 0; k < 3; k++) {
+        FramePlan f = Solid(0, 0, 64, 64, 0);
+        for (int i = 0; i < 256; i++)
+            f.local.insert(f.local.end(), {uint8_t(i), uint8_t(k * 80 + i / 4), uint8_t(i ^ k)});
+        f.pixel = [](int x, int y) { return (x * 7 + y * 64) % 256; };
+        plan.frames.push_back(f);
+    }
+    std::string path = Write(plan);
+    std::vector<int> results;
+    for (size_t room : {size_t(256) << 10, size_t(1) << 20, size_t(3) << 20, size_t(5) << 20,
+                        size_t(7) << 20, size_t(256) << 20}) {
+        int result = OpenWithRoom(path, room);
+        EXPECT_GE(result, 0) << room << " bytes to spare: the child died";
+        EXPECT_NE(result, 3) << room << " bytes to spare: an allocation threw";
+        EXPECT_LT(result, 2) << room << " bytes to spare";
+        results.push_back(result);
+    }
+    EXPECT_EQ(results.front(), 1);
+    EXPECT_EQ(results.back(), 0);
 }
 
 // --- The schedule ---
