@@ -78,6 +78,7 @@ struct FrameHeader {
     int disposal = 0;
     int transparent = -1;
     int delayCs = 0;
+    const FrameCacheEntry *kept = nullptr;  // the frame's decoded rows, when kept
 };
 
 enum RecordResult { RECORD_IMAGE, RECORD_END, RECORD_ERROR };
@@ -795,7 +796,9 @@ static void DrawKeptFrame(Animation &a, int k, const FrameCacheEntry &kept)
 // the file stays where it is.
 static bool ReadFrame(Animation &a, int k, FrameHeader &h)
 {
-    if (FrameCacheFind(a.cache, k))
+    h = FrameHeader();
+    h.kept = FrameCacheFind(a.cache, k);
+    if (h.kept)
         return true;
     if (a.streamFrame != k && !Seek(a, a.frames[k].offset))
         return false;
@@ -816,8 +819,8 @@ static void MarkBroken(Animation &a, int k)
 // fault stay and the next frame is sought by its offset; false then.
 static bool PaintFrame(Animation &a, int k, const FrameHeader &h)
 {
-    if (const FrameCacheEntry *kept = FrameCacheFind(a.cache, k)) {
-        DrawKeptFrame(a, k, *kept);         // only whole frames are kept
+    if (h.kept) {
+        DrawKeptFrame(a, k, *h.kept);       // only whole frames are kept
         return true;
     }
     const AnimationFrame &f = a.frames[k];
@@ -1011,7 +1014,7 @@ bool AnimationOpen(Animation &a, const char *path, int maxColours)
         a.saved = static_cast<uint8_t *>(Hold(a, area));
     if (!a.canvas || (restores && !a.saved))
         return Fail(a, ANIMATION_NO_MEMORY);
-    FrameCacheOpen(a.cache, a.frameCount);
+    FrameCacheOpen(a.cache, a.frameCount, a.fd);
     Reach(a, 0, 0, INT64_MAX);
     if (a.frameCount < 2)
         return Fail(a, ANIMATION_NOT_ANIMATED);

@@ -1,5 +1,7 @@
 #include "view/framecache.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -10,11 +12,36 @@ static size_t EntryBytes(int width, int height)
     return sizeof(FrameCacheEntry) + size_t(width) * size_t(height);
 }
 
-void FrameCacheOpen(FrameCache &c, int frameCount)
+// The file's size and times as they are now; false when they cannot be read.
+static bool ReadIdentity(int fd, int64_t &size, int64_t &modified, int64_t &changed)
+{
+    struct stat s;
+    if (fstat(fd, &s) != 0)
+        return false;
+    size = int64_t(s.st_size);
+    modified = int64_t(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
+    changed = int64_t(s.st_ctim.tv_sec) * 1000000000 + s.st_ctim.tv_nsec;
+    return true;
+}
+
+void FrameCacheOpen(FrameCache &c, int frameCount, int fd)
 {
     FrameCacheClose(c);
     c.slotCount = frameCount;
-    c.budget = size_t(std::max(settings.animationCacheMB, 0)) << 20;
+    c.fd = fd;
+    // A file whose times cannot be read is not kept: a change could not be seen.
+    if (ReadIdentity(fd, c.size, c.modified, c.changed))
+        c.budget = size_t(std::max(settings.animationCacheMB, 0)) << 20;
+}
+
+// Every entry goes; the slot list stays.
+static void Empty(FrameCache &c)
+{
+    for (int k = 0; k < c.slotCount; k++) {
+        if (c.slots[k])
+            FrameCacheDrop(c, c.slots[k]);
+        c.slots[k] = nullptr;
+    }
 }
 
 void FrameCacheClose(FrameCache &c)
@@ -26,9 +53,18 @@ void FrameCacheClose(FrameCache &c)
     c = FrameCache();
 }
 
-const FrameCacheEntry *FrameCacheFind(const FrameCache &c, int frame)
+const FrameCacheEntry *FrameCacheFind(FrameCache &c, int frame)
 {
-    return c.slots && frame >= 0 && frame < c.slotCount ? c.slots[frame] : nullptr;
+    if (!c.slots || frame < 0 || frame >= c.slotCount || !c.slots[frame])
+        return nullptr;
+    int64_t size, modified, changed;
+    if (ReadIdentity(c.fd, size, modified, changed) && size == c.size &&
+        modified == c.modified && changed == c.changed)
+        return c.slots[frame];
+    Empty(c);
+    if (!ReadIdentity(c.fd, c.size, c.modified, c.changed))
+        c.budget = 0;
+    return nullptr;
 }
 
 // The slot list comes with the first entry, so a cache that keeps nothing costs nothing.

@@ -5,7 +5,9 @@
 // palette and its transparent index: composing from it is composing the decoded rows.
 // Frames past the budget are not kept and are decoded from the file each time. The
 // cache holds its slot list (8 bytes a frame) and the entries, never more than the
-// budget together; 0 keeps nothing.
+// budget together; 0 keeps nothing. A file changed since it was opened (cut short,
+// written again) empties the cache before a kept frame is used, so what is shown is
+// what decoding the file shows.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,12 +24,16 @@ struct FrameCache {
     int slotCount = 0;
     size_t bytes = 0;                       // slots and entries
     size_t budget = 0;
+    int fd = -1;                            // the file, and what tells it changed
+    int64_t size = 0, modified = 0, changed = 0;
 };
 
-// Sets the budget from the setting and empties the cache; no memory is taken yet.
-void FrameCacheOpen(FrameCache &c, int frameCount);
+// Sets the budget from the setting for the file open at fd and empties the cache; no
+// memory is taken yet.
+void FrameCacheOpen(FrameCache &c, int frameCount, int fd);
 void FrameCacheClose(FrameCache &c);        // releases everything; the record is reset
-const FrameCacheEntry *FrameCacheFind(const FrameCache &c, int frame);
+// The frame's entry, or null; the cache is emptied first when the file changed.
+const FrameCacheEntry *FrameCacheFind(FrameCache &c, int frame);
 // An entry for the frame's rows, or null when it would pass the budget (or the memory
 // is not there); the caller fills it and keeps it with FrameCacheKeep, or gives it back
 // with FrameCacheDrop when the decoding failed.

@@ -768,6 +768,14 @@ TEST_F(AnimationTest, TheFrameCacheKeepsToItsBudget)
     }
 }
 
+// Bytes read by this process so far.
+long BytesRead()
+{
+    std::string io = ReadFile("/proc/self/io");
+    size_t at = io.find("rchar:");
+    return at == std::string::npos ? -1 : std::stol(io.substr(at + 6));
+}
+
 // Two loops of frames after the one on the canvas, as rows of digits.
 std::vector<std::string> Loops(Animation &a, std::vector<std::string> (*rows)(const Animation &))
 {
@@ -788,8 +796,8 @@ TEST_F(AnimationTest, KeptFramesComposeAsDecodedOnes)
 {
     // Every disposal, transparency, interlacing, frames clipped by the canvas, outside
     // it and too large to draw, a table each: the frames of two loops with the cache are
-    // those without it, and once a loop is kept the file is not read again (it is
-    // emptied, and the frames still come).
+    // those without it, once a loop is kept the file is not read again, and a file cut
+    // short is read again and plays as it does without the cache.
     AnimationPlan disposals;
     disposals.global = SIX;
     disposals.background = 5;
@@ -824,9 +832,13 @@ TEST_F(AnimationTest, KeptFramesComposeAsDecodedOnes)
         ASSERT_TRUE(AnimationOpen(a, path.c_str(), 64));
         kept = Loops(a, CanvasOf);
         EXPECT_EQ(kept, decoded) << plan.frames.size() << " frames";
-        ASSERT_EQ(truncate(path.c_str(), 0), 0);
-        EXPECT_EQ(Loops(a, CanvasOf), decoded) << plan.frames.size() << " frames, file emptied";
+        long probe = BytesRead(), read = BytesRead();      // reading the figure counts too
+        EXPECT_EQ(Loops(a, CanvasOf), decoded) << plan.frames.size() << " frames";
+        EXPECT_EQ(BytesRead() - read, read - probe) << plan.frames.size() << " frames";
         EXPECT_FALSE(a.truncated);
+        ASSERT_EQ(truncate(path.c_str(), 0), 0);
+        EXPECT_FALSE(AnimationNextFrame(a) && a.current > 0) << "the file is read again";
+        EXPECT_TRUE(a.truncated);
         AnimationClose(a);
     }
 }
