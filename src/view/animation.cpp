@@ -782,9 +782,14 @@ static void DrawKeptFrame(Animation &a, int k, const FrameCacheEntry &kept)
     int disposal = f.disposal == 3 && !a.saved ? 0 : f.disposal;
     if (disposal == 3)
         CopyRect(a, r, true);
-    for (int y = 0; y < kept.height; y++)
-        PutRow(kept.lookup, a.canvas + size_t(r.y0 + y) * a.width + r.x0,
-               kept.rows + size_t(y) * kept.width, kept.width, kept.transparent);
+    for (int y = 0; y < kept.height; y++) {
+        uint8_t *dst = a.canvas + size_t(r.y0 + y) * a.width + r.x0;
+        const uint8_t *src = kept.rows + size_t(y) * kept.width;
+        if (kept.mapped)
+            std::memcpy(dst, src, size_t(kept.width));
+        else
+            PutRow(kept.lookup, dst, src, kept.width, kept.transparent);
+    }
     if (f.drawn && !Empty(r))
         a.work += int64_t(f.width) * f.height;
     a.work += FRAME_WORK;
@@ -839,14 +844,17 @@ static bool PaintFrame(Animation &a, int k, const FrameHeader &h)
             int cy = f.top + y;
             if (cy >= a.height)
                 return;
-            PutRow(a.lookup, a.canvas + size_t(cy) * a.width + r.x0, row, r.x1 - r.x0,
-                   transparent);
+            uint8_t *dst = a.canvas + size_t(cy) * a.width + r.x0;
+            PutRow(a.lookup, dst, row, r.x1 - r.x0, transparent);
+            // An opaque row is kept as it went onto the canvas.
             if (keep)
-                std::memcpy(keep->rows + size_t(y) * keep->width, row, size_t(keep->width));
+                std::memcpy(keep->rows + size_t(y) * keep->width, transparent < 0 ? dst : row,
+                            size_t(keep->width));
         });
         if (keep) {
             std::memcpy(keep->lookup, a.lookup, sizeof keep->lookup);
             keep->transparent = transparent;
+            keep->mapped = transparent < 0;
         }
     } else {
         whole = SkipPixels(a);

@@ -3,6 +3,8 @@
 // is decoded once and from then on only composed. A frame's entry holds the rows of its
 // rectangle on the canvas as the file's indices, the lookup of its table into the
 // palette and its transparent index: composing from it is composing the decoded rows.
+// The rows of a frame without transparency are kept through the lookup already, as
+// they go onto the canvas, so that composing them is copying them.
 // Frames past the budget are not kept and are decoded from the file each time. The
 // cache holds its slot list (8 bytes a frame) and the entries, never more than the
 // budget together; 0 keeps nothing. A file changed since it was opened (cut short,
@@ -15,6 +17,7 @@
 struct FrameCacheEntry {
     uint8_t lookup[256];                    // file index -> palette index
     int32_t transparent;                    // the transparent file index, or -1
+    bool mapped;                            // the rows hold palette indices (no lookup)
     int32_t width, height;                  // the rows: the rectangle clipped to the canvas
     uint8_t *rows;                          // width x height, right after the record
 };
