@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "pairs.h"
-#include "workdir.h"
 #include "pictures.h"
 #include "view/animation.h"
+#include "workdir.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // and with the input polls of the effects' loops (headless, virtual clock).
 #include <benchmark/benchmark.h>
 
+#include "app/video.h"
 #include "effects/puzzle.h"
 #include "effects/tiles.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/video.h"
 #include "view/view.h"
 
 namespace {

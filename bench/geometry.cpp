@@ -11,21 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "app/video.h"
+#include "base/settings.h"
 #include "commands/flips.h"
-#include "photo.h"
-#include "workdir.h"
 #include "commands/resize.h"
 #include "commands/save.h"
+#include "photo.h"
 #include "platform/devices/devices.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/settings.h"
-#include "startup/video.h"
 #include "store/emsaccess.h"
 #include "store/images.h"
 #include "store/rowstore.h"
 #include "ui/menu.h"
 #include "view/loader.h"
+#include "workdir.h"
 
 namespace {
 

@@ -22,20 +22,20 @@
 #include <string>
 #include <vector>
 
+#include "app/video.h"
+#include "base/settings.h"
 #include "pairs.h"
-#include "workdir.h"
 #include "photo.h"
 #include "pictures.h"
 #include "platform/devices/devices.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/settings.h"
-#include "startup/video.h"
 #include "store/emsaccess.h"
 #include "store/images.h"
 #include "store/rowstore.h"
 #include "view/loader.h"
 #include "view/view.h"
+#include "workdir.h"
 
 namespace {
 
@@ -229,7 +229,6 @@ BENCHMARK(DrawViewBottom)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-
 
 // The floor under DrawViewBottom: A copies the same view's rows (819 of every 3000 bytes,
 // 737 rows) from a picture in one piece of memory into rows 1024 apart, as the view

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "pairs.h"
 #include "platform/devices/devices.h"
-#include "startup/settings.h"
 #include "store/emsaccess.h"
 #include "store/rowstore.h"
 #include "workdir.h"

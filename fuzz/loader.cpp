@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/video.h"
+#include "base/settings.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/settings.h"
-#include "startup/video.h"
 #include "store/images.h"
 #include "store/rowstore.h"
 #include "view/animation.h"
@@ -72,7 +72,7 @@ void CheckCanvas(const Animation &a)
 {
     const uint8_t *canvas = AnimationCanvas(a);
     if (!canvas || a.paletteCount < 1 || a.paletteCount > 256 || a.width < 1 || a.height < 1 ||
-        a.width > ANIMATION_MAX_SIDE || a.height > ANIMATION_MAX_SIDE)
+        a.width > MAX_IMAGE_SIDE || a.height > MAX_IMAGE_SIDE)
         std::abort();
     for (size_t i = 0; i < size_t(a.width) * a.height; i++)
         if (canvas[i] >= a.paletteCount && canvas[i] != a.behind)

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/config.h"
+#include "base/program.h"
+#include "base/settings.h"
 #include "platform/display/driver.h"
-#include "startup/config.h"
-#include "startup/program.h"
-#include "startup/settings.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "startup/video.h"
+#include "app/video.h"
 #include "ui/input.h"
 #include "ui/menu.h"
 

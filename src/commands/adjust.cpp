@@ -5,16 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "startup/video.h"
+#include "base/screen.h"
 #include "store/images.h"
-#include "ui/menu.h"
 #include "ui/beep.h"
+#include "ui/menu.h"
 #include "ui/message.h"
 #include "view/colour.h"
 
 int lightAdded, redAdded, greenAdded, blueAdded;
-int redPercent, greenPercent, bluePercent;
-bool greyMode;
 
 struct AdjustCommand {
     int *counter;

@@ -1,13 +1,12 @@
 // Light and colour channel adjustment of the display palette, and the grey display.
 #pragma once
 
+#include "view/colour.h"      // the percentages and the grey display it changes
+
 struct ImageRecord;
 
 // Step counters: percent added by the light and channel commands since the last reset.
 extern int lightAdded, redAdded, greenAdded, blueAdded;
-// Percent applied to each channel of the palette: the light amount plus the channel's.
-extern int redPercent, greenPercent, bluePercent;
-extern bool greyMode;
 
 constexpr int ADJUST_STEP = 5;
 constexpr int ADJUST_TOP = 40;              // counters stop here going up

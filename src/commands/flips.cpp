@@ -8,16 +8,16 @@
 #include <cstring>
 #include <vector>
 
+#include "base/errors.h"
+#include "base/settings.h"
 #include "commands/workfile.h"
 #include "effects/pieces.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/errors.h"
-#include "startup/settings.h"
 #include "store/images.h"
 #include "store/rowstore.h"
-#include "ui/menu.h"
 #include "ui/beep.h"
+#include "ui/menu.h"
 #include "ui/message.h"
 #include "ui/report.h"
 #include "view/playback.h"

@@ -2,16 +2,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "base/errors.h"
+#include "base/settings.h"
 #include "commands/adjust.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/errors.h"
-#include "startup/settings.h"
 #include "store/images.h"
 #include "ui/beep.h"
 #include "ui/input.h"
-#include "ui/loop.h"
 #include "ui/menu.h"
 #include "ui/message.h"
 #include "ui/report.h"
@@ -27,9 +27,18 @@ const char *ShownName(int index)
     return slash ? slash + 1 : name;
 }
 
+// A marked entry says so in the title, where the user looks for the name.
 void ShowCurrentTitle()
 {
-    PlatformSetTitle(imageTable.count > 0 ? ShownName(imageTable.current) : nullptr);
+    const ImageTable &t = imageTable;
+    if (t.count == 0) {
+        PlatformSetTitle(nullptr);
+        return;
+    }
+    std::string title = ShownName(t.current);
+    if (t.current < t.count && t.marked[t.current])
+        title += " [marked]";
+    PlatformSetTitle(title.c_str());
 }
 
 static void ShowImageNumber(int index)
@@ -51,6 +60,36 @@ static void ShowLoadedEntry(int i)
     DrawViewOrReport(imageTable.records[i], pendingDx, pendingDy);
     ResetAdjustment();
     DrawPanel();
+}
+
+// Decodes a not-yet-loaded entry in the foreground, after any background load; a
+// failure is reported and the previous entry comes back.
+int LoadOnDemand(int index)
+{
+    ImageTable &t = imageTable;
+    if (index < 0 || index >= t.count)
+        return 0;
+    if (t.backgroundIndex >= 0)
+        FinishAutoload();
+    if (ImageRecord *record = LoadGif(t.names[index], 0)) {
+        t.states[index] = Loaded;
+        t.records[index] = record;
+        char text[40];
+        std::snprintf(text, sizeof text, "Core avail %ldK", PlatformFreeMemoryKB());
+        ShowMessage(text);
+        return 1;
+    }
+    ReportError();
+    PlatformDelay(2500);
+    cleardevice();
+    DrawViewOrReport(t.previous < t.count ? t.records[t.previous] : nullptr, 0, 0);
+    t.current = t.previous;
+    DrawPanel();
+    if (diskFull)
+        for (int i = 0; i < t.count; i++)
+            if (t.states[i] == NotLoaded)
+                t.states[i] = Unloadable;
+    return 0;
 }
 
 // After LoadOnDemand drew entry i while decoding it.
@@ -327,7 +366,7 @@ int AutoloadStep()
         return 0;
     // Entry 0 is never loaded in the background, so 0 means no load is pending either.
     if (t.backgroundIndex <= 0)
-        t.backgroundIndex = int16_t(FirstNotLoaded());
+        t.backgroundIndex = FirstNotLoaded();
     if (t.backgroundIndex <= 0) {           // nothing after entry 0 is waiting
         settings.autoload = false;
         t.backgroundIndex = -1;

@@ -8,6 +8,7 @@ enum EntryShown {
     ENTRY_SHOWN = 1,                        // it is on the screen
 };
 
+int LoadOnDemand(int index);                // 1 when entry index was decoded
 void Next();
 void Previous();
 void Select();

@@ -6,19 +6,18 @@
 #include <cstring>
 #include <string>
 
+#include "base/errors.h"
+#include "base/screen.h"
+#include "base/settings.h"
 #include "commands/adjust.h"
 #include "commands/navigation.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/errors.h"
-#include "startup/filelist.h"
-#include "startup/settings.h"
-#include "startup/video.h"
+#include "store/filelist.h"
 #include "store/images.h"
 #include "ui/beep.h"
 #include "ui/dialog.h"
 #include "ui/input.h"
-#include "ui/loop.h"
 #include "ui/menu.h"
 #include "ui/message.h"
 #include "ui/report.h"
@@ -27,20 +26,44 @@
 #include "view/view.h"
 
 // The names Open took into the table, owned here; a closed entry's name goes with it.
-static char *openedNames[MAX_IMAGES];
-static int openedCount;
+// A table larger than the design's grows as names come.
+static char *fixedOpened[MAX_IMAGES];
+static char **openedNames = fixedOpened;
+static int openedCount, openedRoom = MAX_IMAGES;
 
 void ResetOpenClose()
 {
     for (int i = 0; i < openedCount; i++)
         std::free(openedNames[i]);
+    if (openedNames != fixedOpened)
+        std::free(openedNames);
+    openedNames = fixedOpened;
     openedCount = 0;
+    openedRoom = MAX_IMAGES;
 }
 
-// Every kept name is in the table, so there is always room.
+// Room for one more kept name; false when no memory can be had for it.
+static bool RoomToKeep()
+{
+    if (openedCount < openedRoom)
+        return true;
+    int room = openedRoom * 2;
+    bool fixed = openedNames == fixedOpened;
+    auto grown = static_cast<char **>(std::realloc(fixed ? nullptr : openedNames,
+                                                    size_t(room) * sizeof *openedNames));
+    if (!grown)
+        return false;
+    if (fixed)
+        std::memcpy(grown, fixedOpened, sizeof fixedOpened);
+    openedNames = grown;
+    openedRoom = room;
+    return true;
+}
+
+// Every kept name is in the table; RoomToKeep made room for it.
 static void KeepName(char *name)
 {
-    if (openedCount < MAX_IMAGES)
+    if (openedCount < openedRoom)
         openedNames[openedCount++] = name;
 }
 
@@ -89,6 +112,23 @@ static void FreeNames(char **list, int from, int n)
         std::free(list[i]);
 }
 
+// The names one command lists: settings.fileLimit of them and an end mark, in fixed
+// (MAX_FILES + 1 entries) when they fit; none when no memory can be had.
+static char **NewList(char **fixed)
+{
+    if (settings.fileLimit <= MAX_FILES) {
+        std::memset(fixed, 0, (MAX_FILES + 1) * sizeof *fixed);
+        return fixed;
+    }
+    return static_cast<char **>(std::calloc(size_t(settings.fileLimit) + 1, sizeof *fixed));
+}
+
+static void FreeList(char **list, char **fixed)
+{
+    if (list != fixed)
+        std::free(list);
+}
+
 // The matches of a pattern; when memory ran out while listing, the names listed so far.
 static int ListPattern(const char *pattern, char **list)
 {
@@ -96,7 +136,7 @@ static int ListPattern(const char *pattern, char **list)
     if (n >= 0)
         return n;
     n = 0;
-    while (n < MAX_FILES && list[n])
+    while (n < settings.fileLimit && list[n])
         n++;
     return n;
 }
@@ -112,7 +152,7 @@ static int AddNames(char **list, int n)
             std::free(list[i]);
             continue;
         }
-        if (t.count >= MAX_IMAGES) {        // the table is full: stop as on Escape
+        if (t.count >= t.capacity || !RoomToKeep()) {   // the table is full: stop as on Escape
             FreeNames(list, i, n);
             break;
         }
@@ -134,7 +174,7 @@ static int AddNames(char **list, int n)
         KeepName(list[i]);
         AddImage(list[i], record);
         if (i == 0) {
-            t.current = uint16_t(t.count - 1);
+            t.current = t.count - 1;
             ShowFreeMemory();
             loaded = true;
         }
@@ -211,11 +251,13 @@ int Open()
     if (imageTable.backgroundIndex >= 0)
         FinishAutoload();
     LoadInterfaceColours();
-    char input[PROMPT_BUFFER] = "";
-    if (PromptText((screenWidth / 100) * 70, "file : ", input, PROMPT_EDIT) == 0)
+    char input[LONG_NAME_BUFFER] = "";
+    bool longNames = settings.longNames;
+    if (PromptText((screenWidth / 100) * 70, "file : ", input, longNames ? PROMPT_LONG : PROMPT_EDIT,
+                   longNames ? LONG_NAME_BUFFER : PROMPT_BUFFER) == 0)
         return CancelOpen();
 
-    char name[PROMPT_BUFFER];
+    char name[LONG_NAME_BUFFER];
     const char *word = input;
     while (std::isspace(static_cast<unsigned char>(*word)))
         word++;
@@ -225,22 +267,33 @@ int Open()
     std::memcpy(name, word, length);
     name[length] = 0;
 
-    char *list[MAX_FILES + 1] = {};
+    char *fixed[MAX_FILES + 1];
+    char **list = NewList(fixed);
+    if (!list) {
+        ShowMessage("Out of memory");
+        Beep(BEEP_ERROR);
+        return CancelOpen();
+    }
     int n;
     if (std::strchr(name, '*')) {
         n = ListPattern(name, list);
         if (n == 0) {
+            FreeList(list, fixed);
             ShowMessage("Cannot open");
             PlatformDelay(200);
             return CancelOpen();
         }
     } else {
         list[0] = TakeName(ExistingNameNoCase(name).c_str());
-        if (!list[0])
+        if (!list[0]) {
+            FreeList(list, fixed);
             return CancelOpen();
+        }
         n = 1;
     }
-    return AddNames(list, n);
+    int taken = AddNames(list, n);
+    FreeList(list, fixed);
+    return taken;
 }
 
 // Files dropped on the window, taken as names typed into Open one after another: each
@@ -258,11 +311,12 @@ int OpenDropped()
     }
     if (imageTable.backgroundIndex >= 0)
         FinishAutoload();
-    char *list[MAX_FILES + 1] = {};
+    char *fixed[MAX_FILES + 1];
+    char **list = NewList(fixed);
     int n = 0;
     bool tooMany = false;
     while (PlatformTakeDroppedFile(path)) {
-        if (n == MAX_FILES) {               // more than a pattern may bring: forgotten
+        if (!list || n == settings.fileLimit) {     // more than a pattern may bring: forgotten
             tooMany = true;
             continue;
         }
@@ -272,11 +326,13 @@ int OpenDropped()
     // Said as the command line says it.
     if (tooMany) {
         char text[40];
-        std::snprintf(text, sizeof text, "Too many files (> %d)", MAX_FILES);
+        std::snprintf(text, sizeof text, "Too many files (> %d)", settings.fileLimit);
         ShowMessage(text);
         PlatformDelay(500);
     }
-    return n > 0 ? AddNames(list, n) : 0;
+    int taken = n > 0 ? AddNames(list, n) : 0;
+    FreeList(list, fixed);
+    return taken;
 }
 
 // The next entry from i on that is not Unloadable; -1 when none is left.
@@ -308,20 +364,20 @@ static EntryShown ShowAfterClose()
         int i = NextShowable(t.current);
         if (i < 0)
             return ENTRY_PASSED;
-        t.current = uint16_t(i);
+        t.current = i;
         if (t.states[i] == Loaded) {
             cleardevice();
             bool drawn = DrawViewOrReport(t.records[i], pendingDx, pendingDy);
             return drawn ? ENTRY_SHOWN : ENTRY_FAILED;
         }
-        t.previous = uint16_t(FallbackFor(i));
+        t.previous = FallbackFor(i);
         if (LoadOnDemand(i)) {
-            t.current = uint16_t(i);
+            t.current = i;
             Beep(BEEP_SUCCESS);
             return ENTRY_SHOWN;
         }
         t.states[i] = Unloadable;
-        t.current = uint16_t(i);
+        t.current = i;
     }
 }
 
@@ -352,6 +408,29 @@ bool Close()
     DrawPanel();
     ShowCount("%d image(s)", t.count);
     ResetAdjustment();
+    return false;
+}
+
+bool CloseEntry(int index)
+{
+    ImageTable &t = imageTable;
+    if (index == t.current)
+        return Close();
+    if (t.backgroundIndex >= 0)
+        FinishAutoload();
+    if (index < 0 || index >= t.count)
+        return false;
+    ImageRecord *closed = t.states[index] == Loaded ? t.records[index] : nullptr;
+    char *name = t.names[index];
+    RemoveImage(index);
+    if (closed)
+        ReleaseImage(closed);
+    ReleaseName(name);
+    if (index < t.current)
+        t.current--;
+    if (t.previous >= t.count || index < t.previous)
+        t.previous = t.current;
+    ShowCount("%d image(s)", t.count);
     return false;
 }
 

@@ -7,18 +7,19 @@
 #include <gif_lib.h>
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/errors.h"
+#include "base/screen.h"
+#include "base/settings.h"
 #include "commands/adjust.h"
 #include "commands/flips.h"
 #include "commands/save.h"
 #include "commands/workfile.h"
 #include "platform/platform.h"
-#include "startup/errors.h"
-#include "startup/settings.h"
-#include "startup/video.h"
 #include "store/images.h"
 #include "store/rowstore.h"
 #include "ui/beep.h"
@@ -265,6 +266,24 @@ static bool ReadSize(const char **text, long *value)
     return true;
 }
 
+// After the sizes: the name (the next word) and the first letter of the word after it,
+// as "%s%1s" would read them into name's size.
+static void ReadNameAndOption(const char *rest, char *name, size_t size, char letter[2])
+{
+    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (blank(*rest))
+        rest++;
+    size_t n = 0;
+    for (; rest[n] && !blank(rest[n]) && n + 1 < size; n++)
+        name[n] = rest[n];
+    name[n] = 0;
+    rest += n;
+    while (blank(*rest))
+        rest++;
+    letter[0] = *rest;
+    letter[1] = 0;
+}
+
 static void ShowInBox(int width, const char *text)
 {
     char entry[PROMPT_BUFFER] = "";
@@ -284,16 +303,19 @@ void Resize()
     }
     LoadInterfaceColours();
     int box = screenWidth * 70 / 100;
-    char entry[RESIZE_ENTRY] = "";
-    if (PromptText(box, "Width Height OutFile [S/P] ?  ", entry, PROMPT_EDIT, sizeof entry) == 0)
+    bool longNames = settings.longNames;
+    char entry[LONG_NAME_BUFFER + 16] = "";
+    if (PromptText(box, "Width Height OutFile [S/P] ?  ", entry,
+                   longNames ? PROMPT_LONG : PROMPT_EDIT,
+                   longNames ? int(sizeof entry) : RESIZE_ENTRY) == 0)
         return CloseDialogAndRedraw(record);
     const char *rest = entry;
     long width = 0, height = 0;
-    char name[RESIZE_ENTRY] = "", letter[2] = "";
+    char name[sizeof entry] = "", letter[2] = "";
     bool sized = ReadSize(&rest, &width) && ReadSize(&rest, &height);
     if (sized)
-        std::sscanf(rest, "%39s%1s", name, letter);
-    char text[160];
+        ReadNameAndOption(rest, name, sizeof name, letter);
+    char text[LONG_NAME_BUFFER + 160];     // a whole long name fits
     if (!sized || width < RESIZE_MIN || width > MAX_IMAGE_SIDE || height < RESIZE_MIN ||
         height > MAX_IMAGE_SIDE) {
         std::snprintf(text, sizeof text, "Size should be in <10, 10>..<%d, %d>", MAX_IMAGE_SIDE,
@@ -302,8 +324,12 @@ void Resize()
         return CloseDialogAndRedraw(record);
     }
     char option = std::tolower(static_cast<unsigned char>(letter[0])) == 'p' ? 'p' : 's';
-    if (!IsValidDosName(name)) {
-        std::snprintf(text, sizeof text, "File name %s is not valid DOS name", name);
+    if (longNames ? !IsValidLongName(name) : !IsValidDosName(name)) {
+        if (longNames)
+            std::snprintf(text, sizeof text, "File name is not valid (a part at most %d long)",
+                          NAME_MAX);
+        else
+            std::snprintf(text, sizeof text, "File name %s is not valid DOS name", name);
         ShowInBox(box, text);
         return CloseDialogAndRedraw(record);
     }

@@ -9,16 +9,17 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/errors.h"
+#include "base/screen.h"
+#include "base/settings.h"
 #include "commands/adjust.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/errors.h"
-#include "startup/settings.h"
-#include "startup/video.h"
 #include "store/images.h"
 #include "store/rowstore.h"
 #include "ui/beep.h"
@@ -27,6 +28,7 @@
 #include "ui/menu.h"
 #include "ui/message.h"
 #include "view/colour.h"
+#include "view/fit.h"
 #include "view/view.h"
 
 bool dumpMode;
@@ -412,7 +414,8 @@ int SaveGif(const ImageRecord *record, const char *source, const char *output, i
 {
     if (!record)
         return -1;
-    int zoom = int(zoomFactor) < 1 ? 1 : int(zoomFactor);
+    // A fitted view saves the picture at its own size, whatever the view shows.
+    int zoom = Fitting() || int(zoomFactor) < 1 ? 1 : int(zoomFactor);
     int width = mode == MODE_DUMP ? viewWidth : record->width * zoom;
     int height = mode == MODE_DUMP ? viewLastRow : record->height * zoom;
     if (width < 1 || height < 1 || width > 65535 || height > 65535) {
@@ -479,11 +482,18 @@ static int NameBoxWidth(const char *prompt)
 static void AskName(const ImageRecord *record, char *entry, char *name, size_t size)
 {
     LoadInterfaceColours();
-    if (PromptText(NameBoxWidth("Save to file : "), "Save to file : ", entry, PROMPT_EDIT) > 0) {
+    bool longNames = settings.longNames;
+    if (PromptText(NameBoxWidth("Save to file : "), "Save to file : ", entry,
+                   longNames ? PROMPT_LONG : PROMPT_EDIT,
+                   longNames ? LONG_NAME_BUFFER : PROMPT_BUFFER) > 0) {
         FirstWord(entry, name, size);
-        if (!IsValidDosName(name)) {
-            char text[160];
-            std::snprintf(text, sizeof text, "File name %s is not valid DOS name", name);
+        if (longNames ? !IsValidLongName(name) : !IsValidDosName(name)) {
+            char text[LONG_NAME_BUFFER + 160];     // a whole long name fits
+            if (longNames)
+                std::snprintf(text, sizeof text, "File name is not valid (a part at most %d long)",
+                              NAME_MAX);
+            else
+                std::snprintf(text, sizeof text, "File name %s is not valid DOS name", name);
             PromptInBox(text, entry);
             name[0] = 0;
             PlatformDelay(500);
@@ -499,19 +509,19 @@ void Save()
         Beep(BEEP_ERROR);
         return;
     }
-    char entry[PROMPT_BUFFER] = "";
-    char name[PROMPT_BUFFER + 16] = "";
+    char entry[LONG_NAME_BUFFER] = "";
+    char name[LONG_NAME_BUFFER + 16] = "";
     int mode = dumpMode ? MODE_DUMP : MODE_SAVE;
     if (mode == MODE_SAVE)
         AskName(record, entry, name, sizeof name);
     else
         std::snprintf(name, sizeof name, "rama%d.gif", ++dumpCounter);
     if (name[0]) {
-        int zoom = int(zoomFactor) < 1 ? 1 : int(zoomFactor);
+        int zoom = Fitting() || int(zoomFactor) < 1 ? 1 : int(zoomFactor);
         if (mode == MODE_DUMP) {
             ShowMessage("Dumping ...");
         } else {
-            char text[160];
+            char text[LONG_NAME_BUFFER + 160];     // a whole long name fits
             std::snprintf(text, sizeof text, "Writing file `%s' W = %d, H = %d ...", name,
                           record->width * zoom, record->height * zoom);
             PromptInBox(text, entry);

@@ -8,11 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
+#include "base/settings.h"
 #include "platform/platform.h"
-#include "startup/settings.h"
 
 constexpr int MAX_NAME_TRIES = 10000;
 
@@ -30,8 +31,13 @@ bool CreateWorkFile(WorkFile &file, const std::string &directory, const char *st
 {
     RemoveWorkFile(file);
     std::string prefix = directory.empty() ? "" : directory + "/";
+    // The stem of a long name is cut so that the number and extension still fit a name.
+    std::string base = stem;
+    size_t room = NAME_MAX - std::strlen("-9999.") - std::strlen(extension);
+    if (base.size() > room)
+        base.resize(room);
     for (int n = 0; n < MAX_NAME_TRIES; n++) {
-        std::string path = prefix + stem;
+        std::string path = prefix + base;
         if (n > 0)
             path.append("-").append(std::to_string(n));
         path += std::string(".") + extension;

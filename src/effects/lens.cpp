@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/errors.h"
 #include "effects/magnify.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/errors.h"
 #include "ui/input.h"
 #include "ui/message.h"
 #include "view/playback.h"

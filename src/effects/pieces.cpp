@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/errors.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/errors.h"
 #include "store/images.h"
 #include "ui/input.h"
 #include "ui/message.h"
@@ -13,7 +13,6 @@
 
 FloatingPiece pieces[MAX_PIECES];
 int pieceCount;
-bool pictureChanged;
 
 // The animation remembers when it last stepped and over which image.
 static long lastStep;

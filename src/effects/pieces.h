@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "view/view.h"        // pictureChanged: the screen under the pieces was redrawn
+
 constexpr int MAX_PIECES = 20;
 constexpr int MAX_PIECE_SIDE = 149;
 constexpr int PIECE_STEP_SECONDS = 3;
@@ -18,7 +20,6 @@ struct FloatingPiece {
 
 extern FloatingPiece pieces[MAX_PIECES];    // in the order of picking
 extern int pieceCount;
-extern bool pictureChanged;                 // the screen under the pieces was redrawn
 
 int PickPiece(int x1, int y1, int x2, int y2);  // 1 when a piece was added
 int KillPieceAt(int x, int y);              // 1 when one was removed and others remain

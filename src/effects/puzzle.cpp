@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/errors.h"
 #include "effects/tiles.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/errors.h"
 #include "store/images.h"
 #include "ui/beep.h"
 #include "ui/input.h"

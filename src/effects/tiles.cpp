@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/errors.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/errors.h"
 #include "store/images.h"
 #include "ui/beep.h"
 #include "ui/input.h"

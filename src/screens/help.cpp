@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/errors.h"
+#include "base/screen.h"
+#include "base/settings.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/errors.h"
-#include "startup/settings.h"
-#include "startup/video.h"
 #include "ui/input.h"
 #include "ui/menu.h"
 #include "ui/message.h"

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/screen.h"
+#include "base/settings.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/filelist.h"
-#include "startup/settings.h"
-#include "startup/video.h"
+#include "store/filelist.h"
 #include "ui/beep.h"
 #include "ui/input.h"
 
@@ -28,13 +28,14 @@ struct PickerLayout {
     int storyY, storyStep;                  // the first story line and the lines' distance
 };
 
-// The list: short names, marks, the first visible entry and the cursor row.
+// The list: the names, their marks, the first visible entry and the cursor row. The
+// marks of a list longer than the design's take a table of its length.
 struct PickerList {
+    char **names;
     int count;
     int first;
     int cursor;
-    bool marks[MAX_FILES];
-    char shortNames[MAX_FILES][SHORT_NAME];
+    bool *marks;
 };
 
 // Kept for the whole run: a second picker goes on where the first one stopped. The
@@ -51,13 +52,16 @@ struct PickerAnimation {
 
 static PickerLayout layout;
 static PickerList list;
+static bool fixedMarks[MAX_FILES];
 static PickerAnimation animation;
 static StoryFile stories;
 
 void ResetPicker()
 {
     layout = PickerLayout();
-    list.count = list.first = list.cursor = 0;
+    if (list.marks != fixedMarks)
+        std::free(list.marks);
+    list = PickerList{nullptr, 0, 0, 0, fixedMarks};
     animation = PickerAnimation();
     CloseStories(&stories);
 }
@@ -80,7 +84,7 @@ void ShortName(const char *name, char *buffer, size_t size)
 static void WriteName(int i, int colour)
 {
     char shown[SHORT_NAME];
-    std::memcpy(shown, list.shortNames[i], SHORT_NAME);
+    ShortName(list.names[i], shown, SHORT_NAME);
     int room = layout.right - 6 - layout.listX;
     for (size_t n = std::strlen(shown); n > 0 && textwidth(shown) > room; n--)
         shown[n - 1] = 0;
@@ -359,6 +363,10 @@ static void Leave()
 {
     CloseStories(&stories);
     SetInterfaceTextStyle();
+    if (list.marks != fixedMarks)
+        std::free(list.marks);
+    list.marks = fixedMarks;
+    list.names = nullptr;
 }
 
 // Frees the names past the first keep entries.
@@ -370,22 +378,21 @@ static void DropNames(char **names, int keep, int count)
     }
 }
 
-// The marked names, in list order, to the front; false when none is marked.
+// The marked names, in list order, to the front, the others freed; false when none is
+// marked.
 static bool LoadMarked(char **names, int *count)
 {
-    char *kept[MAX_FILES], *dropped[MAX_FILES];
-    int k = 0, d = 0;
+    if (std::find(list.marks, list.marks + list.count, true) == list.marks + list.count)
+        return false;
+    int k = 0;
     for (int i = 0; i < list.count; i++) {
         if (list.marks[i])
-            kept[k++] = names[i];
+            names[k++] = names[i];
         else
-            dropped[d++] = names[i];
+            std::free(names[i]);
     }
-    if (k == 0)
-        return false;
-    std::memcpy(names, kept, k * sizeof *names);
-    std::memcpy(names + k, dropped, d * sizeof *names);
-    DropNames(names, k, list.count);
+    for (int i = k; i < list.count; i++)
+        names[i] = nullptr;
     *count = k;
     return true;
 }
@@ -498,13 +505,15 @@ static bool PickerKey(KeyCode key, char **names, int *count)
 
 void RunFilePicker(char **names, int *count)
 {
+    bool *marks = fixedMarks;
+    if (*count > MAX_FILES && !(marks = static_cast<bool *>(std::calloc(size_t(*count), 1))))
+        return;                             // no room for the marks: every name is kept
     DrawListBox();
-    list.count = *count < MAX_FILES ? *count : MAX_FILES;
+    list.names = names;
+    list.count = *count;
+    list.marks = marks;
     list.first = list.cursor = 0;
-    for (int i = 0; i < list.count; i++) {
-        ShortName(names[i], list.shortNames[i], SHORT_NAME);
-        list.marks[i] = false;
-    }
+    std::fill(list.marks, list.marks + list.count, false);
     std::string path = PlatformFindNoCase(settings.homeDirectory + "/stories.rc");
     OpenStories(&stories, path.c_str());
     DrawTexts();

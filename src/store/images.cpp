@@ -5,9 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/settings.h"
 #include "store/rowstore.h"
 
 ImageTable imageTable;
+static ImageRecord *fixedRecords[MAX_IMAGES];
+static char *fixedNames[MAX_IMAGES];
+static ImageState fixedStates[MAX_IMAGES];
+static bool fixedMarked[MAX_IMAGES];
 
 // R = 32736 div W rows fit a buffer; a block holds R' = min(R, H) of them.
 int RowsPerBlock(int width, int height)
@@ -33,10 +38,38 @@ int RowsInBlock(int width, int height, int k)
     return left < rows ? left : rows;
 }
 
+static void FreeTables(ImageTable &t)
+{
+    if (t.records != fixedRecords) {
+        std::free(t.records);
+        std::free(t.names);
+        std::free(t.states);
+        std::free(t.marked);
+    }
+}
+
 void ResetImageTable()
 {
-    std::memset(&imageTable, 0, sizeof imageTable);
-    imageTable.backgroundIndex = -1;
+    ImageTable &t = imageTable;
+    FreeTables(t);
+    t = ImageTable{fixedRecords, fixedNames, fixedStates, fixedMarked, MAX_IMAGES, 0, 0, 0, -1};
+    std::memset(fixedRecords, 0, sizeof fixedRecords);
+    std::memset(fixedNames, 0, sizeof fixedNames);
+    std::memset(fixedStates, 0, sizeof fixedStates);
+    std::memset(fixedMarked, 0, sizeof fixedMarked);
+    if (settings.fileLimit <= MAX_IMAGES)
+        return;
+    size_t n = size_t(settings.fileLimit);
+    ImageTable big = t;
+    big.records = static_cast<ImageRecord **>(std::calloc(n, sizeof *big.records));
+    big.names = static_cast<char **>(std::calloc(n, sizeof *big.names));
+    big.states = static_cast<ImageState *>(std::calloc(n, sizeof *big.states));
+    big.marked = static_cast<bool *>(std::calloc(n, sizeof *big.marked));
+    big.capacity = int(n);
+    if (big.records && big.names && big.states && big.marked)
+        t = big;
+    else
+        FreeTables(big);
 }
 
 ImageRecord *CurrentRecord()
@@ -50,11 +83,12 @@ ImageRecord *CurrentRecord()
 void AddImage(char *name, ImageRecord *record)
 {
     ImageTable &t = imageTable;
-    if (t.count >= MAX_IMAGES)
+    if (t.count >= t.capacity)
         return;
     t.names[t.count] = name;
     t.records[t.count] = record;
     t.states[t.count] = record ? Loaded : NotLoaded;
+    t.marked[t.count] = false;
     t.count++;
 }
 
@@ -67,10 +101,12 @@ void RemoveImage(int index)
     std::memmove(&t.records[index], &t.records[index + 1], above * sizeof t.records[0]);
     std::memmove(&t.names[index], &t.names[index + 1], above * sizeof t.names[0]);
     std::memmove(&t.states[index], &t.states[index + 1], above * sizeof t.states[0]);
+    std::memmove(&t.marked[index], &t.marked[index + 1], above * sizeof t.marked[0]);
     t.count--;
     t.records[t.count] = nullptr;
     t.names[t.count] = nullptr;
     t.states[t.count] = NotLoaded;
+    t.marked[t.count] = false;
     if (t.current > 0 && t.current >= t.count)
         t.current--;
 }

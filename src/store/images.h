@@ -4,7 +4,7 @@
 
 #include "store/rowstore.h"
 
-constexpr int MAX_IMAGES = 150;
+constexpr int MAX_IMAGES = 150;             // entries by default; settings.fileLimit rules
 constexpr int MAX_IMAGE_SIDE = 3000;        // the widest and tallest image, in pixels
 constexpr int BLOCK_CAPACITY = BUF_CAPACITY;    // a block fills at most one buffer
 // The largest square image in blocks of BLOCK_CAPACITY div MAX_IMAGE_SIDE rows: 300 of 10.
@@ -35,17 +35,23 @@ int RowsInBlock(int width, int height, int k);
 
 enum ImageState : uint8_t { NotLoaded = 0, Loaded = 1, Unloadable = 2 };
 
+// The entries live in tables of `capacity` entries: fixed ones of MAX_IMAGES, or ones
+// allocated to a larger settings.fileLimit.
 struct ImageTable {
-    ImageRecord *records[MAX_IMAGES];
-    char *names[MAX_IMAGES];
-    ImageState states[MAX_IMAGES];
-    uint16_t count;
-    uint16_t current;
-    uint16_t previous;
-    int16_t backgroundIndex;                // -1: no background load
+    ImageRecord **records;
+    char **names;
+    ImageState *states;
+    bool *marked;                           // the user's marks, kept with their entries
+    int capacity;
+    int count;
+    int current;
+    int previous;
+    int backgroundIndex;                    // -1: no background load
 };
 
 extern ImageTable imageTable;
+// Empties the table and gives it room for settings.fileLimit entries (MAX_IMAGES when
+// that much cannot be allocated).
 void ResetImageTable();
 ImageRecord *CurrentRecord();               // records[current] when Loaded, else none
 void AddImage(char *name, ImageRecord *record);     // Loaded with a record, else NotLoaded

@@ -27,11 +27,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/errors.h"
+#include "base/log.h"
+#include "base/settings.h"
 #include "platform/devices/devices.h"
 #include "platform/platform.h"
-#include "startup/errors.h"
-#include "startup/settings.h"
-#include "startup/shutdown.h"
 #include "store/emsaccess.h"
 
 constexpr int EMS_RESERVED_PAGES = 21;      // 336 KB stay with the manager

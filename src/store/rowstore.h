@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "store/storage.h"
+#include "base/storage.h"
 
 constexpr int BUF_CAPACITY = 32736;
 // Handles 1 .. 31999: room for 150 images of 1165 x 859 (31 blocks each) and more;

@@ -4,13 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/screen.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/video.h"
 #include "ui/drawing.h"
 #include "ui/input.h"
 #include "ui/menu.h"
-#include "view/view.h"
 
 struct DialogRect {
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -86,6 +85,43 @@ static int EditLine(int x, int y, int maxLength, int step, char *buffer, int len
     }
 }
 
+// The entry of PROMPT_LONG: cells of step pixels from x, room of them; the end of a
+// text too long for them is shown, the cursor in the last cell.
+struct LongEntry {
+    int x, y, room, step, top, bottom;
+};
+
+static void DrawLongEntry(const LongEntry &e, const char *buffer, int length)
+{
+    setfillstyle(SOLID_FILL, IC_GREY);
+    bar(e.x, e.top, e.x + e.room * e.step, e.bottom);
+    int first = length >= e.room ? length - e.room + 1 : 0;
+    int x = e.x;
+    for (int i = first; i < length; i++, x += e.step)
+        WriteCharacter(x, e.y, buffer[i], IC_BLACK);
+    DrawTextCursor(x, e.y, IC_BLUE);
+}
+
+// The line editor of PROMPT_LONG: as EditLine, up to maxLength characters.
+static int EditLongLine(const LongEntry &e, int maxLength, char *buffer, int length)
+{
+    for (;;) {
+        DrawLongEntry(e, buffer, length);
+        KeyCode key = ReadKey();
+        if (key >= 32 && key <= 126 && length < maxLength) {
+            buffer[length++] = char(key);
+            buffer[length] = 0;
+        } else if (key == KEY_BACKSPACE && length > 0) {
+            buffer[--length] = 0;
+        } else if (key == KEY_ESCAPE) {
+            buffer[0] = 0;
+            return 0;
+        } else if (key == KEY_ENTER) {
+            return length;
+        }
+    }
+}
+
 int PromptText(int width, const char *prompt, char *buffer, PromptMode mode, int size)
 {
     int x = width < viewWidth ? viewLeft + (viewWidth - width) / 2 : 6;
@@ -105,7 +141,7 @@ int PromptText(int width, const char *prompt, char *buffer, PromptMode mode, int
 
     int tx = x + 10, ty = y + b / 4;
     setcolor(IC_BLACK);
-    if (mode != PROMPT_EDIT) {
+    if (mode == PROMPT_SHOW) {
         // Centred in the box: a box made the text's width plus 20 keeps it clear of
         // both frames.
         OutTextCentred(x, width, ty, prompt);
@@ -116,11 +152,18 @@ int PromptText(int width, const char *prompt, char *buffer, PromptMode mode, int
     int length = int(strnlen(buffer, size_t(size - 1)));
     buffer[length] = 0;
     outtextxy(tx, ty, prompt);
-    outtextxy(tx + textwidth(prompt), ty, buffer);
+    if (mode == PROMPT_EDIT)
+        outtextxy(tx + textwidth(prompt), ty, buffer);
     PlatformTrace("prompt %s%s", prompt, buffer);
     int step = textwidth("x");
     if (step < 1)
         step = 1;
+    if (mode == PROMPT_LONG) {
+        int x0 = tx + textwidth(prompt), inner = screenHeight > 200 ? 4 : 2;
+        LongEntry e{x0, ty, std::max(1, (x + width - inner - 2 - x0) / step - 1), step,
+                    y + inner, y + b - inner};
+        return EditLongLine(e, size - 1, buffer, length);
+    }
     int maxLength = (width - textwidth(prompt)) / step;
     if (maxLength > size - 1)
         maxLength = size - 1;

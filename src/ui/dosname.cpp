@@ -1,6 +1,7 @@
 // Tests and folds of file names as the DOS side of the program knows them.
 #include "ui/dosname.h"
 
+#include <climits>
 #include <cstring>
 
 bool IsValidDosName(const char *name)
@@ -19,6 +20,21 @@ bool IsValidDosName(const char *name)
         if (c < 32 || c > 126 || std::strchr(" \"*+,/:;<=>?[\\]^|", c))
             return false;
     }
+    return true;
+}
+
+bool IsValidLongName(const char *name)
+{
+    size_t whole = std::strlen(name);
+    const char *slash = std::strrchr(name, '/');
+    const char *base = slash ? slash + 1 : name;
+    size_t length = std::strlen(base);
+    if (whole >= PATH_MAX || length == 0 || length > NAME_MAX || std::strcmp(base, ".") == 0 ||
+        std::strcmp(base, "..") == 0)
+        return false;
+    for (const char *p = name; *p; p++)
+        if (static_cast<unsigned char>(*p) < 32)
+            return false;
     return true;
 }
 

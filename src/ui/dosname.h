@@ -2,4 +2,7 @@
 #pragma once
 
 bool IsValidDosName(const char *name);      // the name after the last '/' is 8.3
+// With the longnames setting: a name Linux takes (the whole shorter than PATH_MAX, the
+// part after the last '/' 1 to NAME_MAX bytes, not "." or "..", no control character).
+bool IsValidLongName(const char *name);
 char *ToLowerInPlace(char *text);           // ASCII capitals only

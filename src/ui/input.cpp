@@ -6,14 +6,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/ending.h"
+#include "base/program.h"
+#include "base/screen.h"
+#include "base/settings.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/program.h"
-#include "startup/settings.h"
-#include "startup/shutdown.h"
-#include "startup/video.h"
-#include "view/colour.h"
-#include "view/view.h"
 
 KeyCode lastKey;
 bool mousePresent;
@@ -95,8 +93,7 @@ static void TakeClose()
 {
     if (!PlatformCloseRequested())
         return;
-    ShutdownProgram();
-    PlatformExit(EXIT_OK);
+    EndRun(EXIT_OK);
 }
 
 bool KeyAvailable()
@@ -113,6 +110,13 @@ KeyCode ReadKey()
     uint16_t pair = PlatformReadKey();
     TakeClose();
     return TranslateKey(uint8_t(pair & 0xFF), uint8_t(pair >> 8));
+}
+
+uint16_t ReadKeyPair()
+{
+    uint16_t pair = PlatformReadKey();
+    TakeClose();
+    return pair;
 }
 
 // --- Pointer ---

@@ -9,7 +9,7 @@ enum : int16_t {
     KEY_LEFT = 256, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ENTER, KEY_DELETE, KEY_INSERT,
     KEY_BACKSPACE, KEY_ESCAPE, KEY_HOME, KEY_END, KEY_PAGE_UP, KEY_PAGE_DOWN,
     KEY_CTRL_SPACE,                         // character 0 with the Space key's scan code
-    KEY_CTRL_N = 14, KEY_CTRL_P = 16,       // control characters, as typed
+    KEY_CTRL_N = 14, KEY_CTRL_P = 16, KEY_CTRL_X = 24,  // control characters, as typed
     // No keys: the command loop's wait ends with these for the mouse wheel and for
     // files dropped on the window.
     KEY_WHEEL = 300, KEY_DROP,
@@ -29,6 +29,7 @@ extern bool mousePresent;
 // leaves as the Exit command does (the shutdown path, status 0) and they do not return.
 bool KeyAvailable();
 KeyCode ReadKey();
+uint16_t ReadKeyPair();                     // untranslated: scan code << 8 | character
 KeyCode TranslateKey(uint8_t character, uint8_t scanCode);  // a whole key at once
 void SetupPointer(int width, int height, int sensitivity);
 void ReadPointer(int *x, int *y);

@@ -3,12 +3,69 @@
 
 #include <algorithm>
 
+#include "base/screen.h"
+#include "base/settings.h"
 #include "platform/kernel/graphics.h"
-#include "startup/settings.h"
-#include "startup/video.h"
 #include "ui/drawing.h"
 #include "ui/input.h"
-#include "view/colour.h"
+
+// Hot keys of 256 and up keep their high byte in the flag.
+#define HOT(key) uint8_t((key) & 0xFF), uint8_t((key) >> 8)
+#define NONE 0, 0
+
+// Row by row, left button first, as the panel shows them. The handlers are the command
+// loop's to give (ConnectMenuHandlers).
+MenuItem menuTable[MENU_ITEMS] = {
+    {CMD_ABOUT, HOT('a'), "AboutMe", nullptr, 0, 0, 0, 0},
+    {CMD_SHELL, HOT(KEY_F9), "SHELL", nullptr, 0, 0, 0, 0},
+    {CMD_640X400, HOT('1'), "640x400", nullptr, 0, 0, 0, 0},
+    {CMD_640X480, HOT('2'), "640x480", nullptr, 0, 0, 0, 0},
+    {CMD_800X600, HOT('3'), "800x600", nullptr, 0, 0, 0, 0},
+    {CMD_1024X768, HOT('4'), "1024x768", nullptr, 0, 0, 0, 0},
+    {CMD_LIGHT_PLUS, NONE, "Light+", nullptr, 0, 0, 0, 0},
+    {CMD_LIGHT_MINUS, NONE, "Light-", nullptr, 0, 0, 0, 0},
+    {CMD_RED_PLUS, NONE, "Red+", nullptr, 0, 0, 0, 0},
+    {CMD_RED_MINUS, NONE, "Red-", nullptr, 0, 0, 0, 0},
+    {CMD_GREEN_PLUS, NONE, "Green+", nullptr, 0, 0, 0, 0},
+    {CMD_GREEN_MINUS, NONE, "Green-", nullptr, 0, 0, 0, 0},
+    {CMD_BLUE_PLUS, NONE, "Blue+", nullptr, 0, 0, 0, 0},
+    {CMD_BLUE_MINUS, NONE, "Blue-", nullptr, 0, 0, 0, 0},
+    {CMD_RANDOM, NONE, "Random", nullptr, 0, 0, 0, 0},
+    {CMD_PUZZLE, HOT('p'), "Puzzle", nullptr, 0, 0, 0, 0},
+    {CMD_GLASS, HOT('g'), "Glass", nullptr, 0, 0, 0, 0},
+    {CMD_TILES, NONE, "Tiles", nullptr, 0, 0, 0, 0},
+    {CMD_CONVEX, NONE, "Convex", nullptr, 0, 0, 0, 0},
+    {CMD_CONCAVE, NONE, "Concave", nullptr, 0, 0, 0, 0},
+    {CMD_PREVIOUS, HOT('b'), "Previous", nullptr, 0, 0, 0, 0},
+    {CMD_NEXT, HOT('n'), "Next", nullptr, 0, 0, 0, 0},
+    {CMD_MAG_PLUS, NONE, "Mag +", nullptr, 0, 0, 0, 0},
+    {CMD_MAG_MINUS, NONE, "Mag -", nullptr, 0, 0, 0, 0},
+    {CMD_HORZFLIP, HOT('h'), "HorzFlip", nullptr, 0, 0, 0, 0},
+    {CMD_VERTFLIP, HOT('v'), "VertFlip", nullptr, 0, 0, 0, 0},
+    {CMD_ROTATE90, HOT(KEY_CTRL_R), "Rotate90", nullptr, 0, 0, 0, 0},
+    {CMD_BLKWHTE, NONE, "Blk&Whte", nullptr, 0, 0, 0, 0},
+    {CMD_PICKEM, NONE, "Pick'em", nullptr, 0, 0, 0, 0},
+    {CMD_KILLEM, NONE, "Kill'em", nullptr, 0, 0, 0, 0},
+    {CMD_DELAY, HOT(KEY_F3), "Delay", nullptr, 0, 0, 0, 0},
+    {CMD_SHOWEM, HOT(KEY_F2), "Show'em", nullptr, 0, 0, 0, 0},
+    {CMD_SCROLL, NONE, "Scroll", nullptr, 0, 0, 0, 0},
+    {CMD_SELECT, HOT('s'), "Select", nullptr, 0, 0, 0, 0},
+    {CMD_RESIZE, HOT('w'), "Resize", nullptr, 0, 0, 0, 0},
+    {CMD_SAVE, HOT(KEY_CTRL_S), "Save", nullptr, 0, 0, 0, 0},
+    {CMD_SCROLL_LEFT, HOT(KEY_LEFT), "<<--", nullptr, 0, 0, 0, 0},
+    {CMD_SCROLL_RIGHT, HOT(KEY_RIGHT), "-->>", nullptr, 0, 0, 0, 0},
+    {CMD_SCROLL_UP, HOT(KEY_UP), "___^", nullptr, 0, 0, 0, 0},
+    {CMD_SCROLL_DOWN, HOT(KEY_DOWN), "---v", nullptr, 0, 0, 0, 0},
+    {CMD_MEMORY, HOT('m'), "Memory", nullptr, 0, 0, 0, 0},
+    {CMD_FULLSCR, HOT('f'), "FullScr", nullptr, 0, 0, 0, 0},
+    {CMD_OPEN, HOT('o'), "Open", nullptr, 0, 0, 0, 0},
+    {CMD_CLOSE, HOT('c'), "Close", nullptr, 0, 0, 0, 0},
+    {CMD_RESTORE, HOT('r'), "Restore", nullptr, 0, 0, 0, 0},
+    {CMD_EXIT, HOT('e'), "Exit", nullptr, 0, 0, 0, 0},
+};
+
+#undef HOT
+#undef NONE
 
 int16_t panelLeft, panelTop, panelWidth, panelHeight;
 

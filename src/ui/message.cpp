@@ -4,13 +4,12 @@
 #include <algorithm>
 #include <string>
 
+#include "base/screen.h"
+#include "base/settings.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/settings.h"
-#include "startup/video.h"
 #include "ui/drawing.h"
 #include "ui/menu.h"
-#include "view/colour.h"
 
 // The strip a message clears. Stroked glyphs such as brackets and descenders reach
 // beyond the text height the layout counts with, so the strip grows to hold every row a

@@ -1,10 +1,14 @@
 #include "view/animation.h"
 
+#include "view/gifinput.h"
+#include "view/quantise.h"
+
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -16,7 +20,7 @@ static_assert(sizeof(AnimationFrame) == 32, "the frame list costs 32 bytes a fra
 
 constexpr int INPUT_BYTES = 16 * 1024;
 constexpr int BAND_BYTES = 32 * 1024;       // at least one row of the widest drawn frame
-static_assert(BAND_BYTES >= ANIMATION_MAX_SIDE);
+static_assert(BAND_BYTES >= MAX_IMAGE_SIDE);
 // The colour count decodes at most about this many pixels; past it, it decodes every
 // n-th frame and takes only the table entries of the others.
 constexpr int64_t HISTOGRAM_PIXELS = int64_t(1) << 25;
@@ -25,43 +29,14 @@ constexpr int64_t FRAME_WORK = 1024;
 
 // --- The file, read through a buffer whose offset is known, so frames can be sought ---
 
-static int ReadInput(GifFileType *gif, GifByteType *bytes, int count)
-{
-    Animation &a = *static_cast<Animation *>(gif->UserData);
-    int done = 0;
-    while (done < count) {
-        if (a.inNext == a.inEnd) {
-            ssize_t got = read(a.fd, a.input, INPUT_BYTES);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;                      // giflib reports the short read
-            a.inBase += a.inEnd;
-            a.inNext = 0;
-            a.inEnd = int(got);
-        }
-        int take = std::min(count - done, a.inEnd - a.inNext);
-        std::memcpy(bytes + done, a.input + a.inNext, size_t(take));
-        a.inNext += take;
-        done += take;
-    }
-    return done;
-}
-
 static int64_t FilePosition(const Animation &a)
 {
-    return a.inBase + a.inNext;
+    return GifInputPosition(a.in);
 }
 
-// Between records giflib holds nothing of the stream, so reading on from another
-// record's offset is reading that record.
 static bool Seek(Animation &a, int64_t offset)
 {
-    if (lseek(a.fd, off_t(offset), SEEK_SET) != off_t(offset))
-        return false;
-    a.inBase = offset;
-    a.inNext = a.inEnd = 0;
-    return true;
+    return SeekGifInput(a.in, offset);
 }
 
 static void *Hold(Animation &a, size_t bytes)
@@ -279,7 +254,7 @@ static bool ScanFrames(Animation &a, Scan &scan)
         f.height = uint16_t(d.Height);
         f.disposal = uint8_t(h.disposal);
         f.transparent = h.transparent >= 0;
-        f.drawn = d.Width <= ANIMATION_MAX_SIDE && d.Height <= ANIMATION_MAX_SIDE;
+        f.drawn = d.Width <= MAX_IMAGE_SIDE && d.Height <= MAX_IMAGE_SIDE;
         if (f.drawn) {
             scan.right = std::max(scan.right, d.Left + d.Width);
             scan.bottom = std::max(scan.bottom, d.Top + d.Height);
@@ -328,225 +303,7 @@ static void MarkKeyFrames(Animation &a)
     a.loopMs = start;
 }
 
-// --- One palette for frames of different tables ---
-
-// Colour counts by value; when there are too many values the precision drops a bit a
-// channel (colours then merge into the mean of their bin). Both tables of slots, the
-// second for a drop of precision, are taken before the counting: it allocates nothing.
-constexpr int SLOTS = 1 << 16, SLOT_LIMIT = SLOTS / 2;
-
-struct Slots {
-    uint32_t keys[SLOTS];                   // value + 1, 0 for an empty slot
-    double sums[SLOTS][4];                  // weight, red, green, blue sums
-};
-
-struct Histogram {
-    Slots *slots = nullptr;
-    Slots *spare = nullptr;                 // where a drop of precision puts them
-    int count = 0;
-    int shift = 0;                          // bits dropped from each channel
-};
-
-static bool OpenHistogram(Histogram &h)
-{
-    h.slots = static_cast<Slots *>(std::calloc(1, sizeof(Slots)));
-    h.spare = static_cast<Slots *>(std::calloc(1, sizeof(Slots)));
-    return h.slots && h.spare;
-}
-
-static void CloseHistogram(Histogram &h)
-{
-    std::free(h.slots);
-    std::free(h.spare);
-    h = Histogram();
-}
-
-static uint32_t Hash(uint32_t key)
-{
-    return (key * 2654435761u) >> 16;
-}
-
-static void Insert(Slots &t, int &count, uint32_t value, const double *sums)
-{
-    uint32_t slot = Hash(value) & (SLOTS - 1);
-    while (t.keys[slot] && t.keys[slot] != value + 1)
-        slot = (slot + 1) & (SLOTS - 1);
-    if (!t.keys[slot]) {
-        t.keys[slot] = value + 1;
-        count++;
-    }
-    for (int c = 0; c < 4; c++)
-        t.sums[slot][c] += sums[c];
-}
-
-static void DropPrecision(Histogram &h)
-{
-    Slots &coarse = *h.spare;
-    std::memset(&coarse, 0, sizeof coarse);
-    int count = 0;
-    for (int slot = 0; slot < SLOTS; slot++) {
-        if (!h.slots->keys[slot])
-            continue;
-        uint32_t v = h.slots->keys[slot] - 1;
-        uint32_t r = (v >> 16 & 0xFF) >> 1, g = (v >> 8 & 0xFF) >> 1, b = (v & 0xFF) >> 1;
-        Insert(coarse, count, r << 16 | g << 8 | b, h.slots->sums[slot]);
-    }
-    std::swap(h.slots, h.spare);
-    h.count = count;
-    h.shift++;
-}
-
-static void AddColour(Histogram &h, const uint8_t *rgb, double weight)
-{
-    if (weight <= 0)
-        return;
-    uint32_t value = uint32_t(rgb[0] >> h.shift) << 16 | uint32_t(rgb[1] >> h.shift) << 8 |
-                     uint32_t(rgb[2] >> h.shift);
-    double sums[4] = {weight, weight * rgb[0], weight * rgb[1], weight * rgb[2]};
-    Insert(*h.slots, h.count, value, sums);
-    if (h.count > SLOT_LIMIT)
-        DropPrecision(h);
-}
-
-struct Swatch {
-    double rgb[3];
-    double weight;
-};
-
-struct Box {
-    int begin, end;                         // swatches [begin, end)
-    double error;                           // weighted squared distance from its mean
-};
-
-static double BoxError(const Swatch *s, int begin, int end, double mean[3])
-{
-    double w = 0, sum[3] = {}, squares = 0;
-    for (int i = begin; i < end; i++) {
-        w += s[i].weight;
-        for (int c = 0; c < 3; c++) {
-            sum[c] += s[i].weight * s[i].rgb[c];
-            squares += s[i].weight * s[i].rgb[c] * s[i].rgb[c];
-        }
-    }
-    double error = squares;
-    for (int c = 0; c < 3; c++) {
-        mean[c] = w > 0 ? sum[c] / w : 0;
-        error -= w > 0 ? sum[c] * sum[c] / w : 0;
-    }
-    return std::max(error, 0.0);
-}
-
-// Splits the box along its widest channel (by variance) where the two halves' squared
-// error is least. scratch holds 5 x (swatches + 1) values.
-static int SplitPoint(Swatch *s, const Box &box, double *scratch)
-{
-    double mean[3];
-    BoxError(s, box.begin, box.end, mean);
-    double spread[3] = {};
-    for (int i = box.begin; i < box.end; i++)
-        for (int c = 0; c < 3; c++)
-            spread[c] += s[i].weight * (s[i].rgb[c] - mean[c]) * (s[i].rgb[c] - mean[c]);
-    int axis = int(std::max_element(spread, spread + 3) - spread);
-    std::sort(s + box.begin, s + box.end,
-              [axis](const Swatch &x, const Swatch &y) { return x.rgb[axis] < y.rgb[axis]; });
-    // Prefix sums of the weight, the weighted colour and the weighted square.
-    int n = box.end - box.begin;
-    double *w = scratch, *sq = w + n + 1, *sum = sq + n + 1;
-    w[0] = sq[0] = sum[0] = sum[1] = sum[2] = 0;
-    for (int i = 0; i < n; i++) {
-        const Swatch &x = s[box.begin + i];
-        w[i + 1] = w[i] + x.weight;
-        sq[i + 1] = sq[i];
-        for (int c = 0; c < 3; c++) {
-            sum[size_t(i + 1) * 3 + c] = sum[size_t(i) * 3 + c] + x.weight * x.rgb[c];
-            sq[i + 1] += x.weight * x.rgb[c] * x.rgb[c];
-        }
-    }
-    auto error = [&](int from, int to) {
-        double weight = w[to] - w[from], e = sq[to] - sq[from];
-        if (weight <= 0)
-            return 0.0;
-        for (int c = 0; c < 3; c++) {
-            double part = sum[size_t(to) * 3 + c] - sum[size_t(from) * 3 + c];
-            e -= part * part / weight;
-        }
-        return e;
-    };
-    int best = 1;
-    double bestError = -1;
-    for (int i = 1; i < n; i++) {
-        double e = error(0, i) + error(i, n);
-        if (bestError < 0 || e < bestError) {
-            bestError = e;
-            best = i;
-        }
-    }
-    return box.begin + best;
-}
-
-static int Nearest(const double centres[][3], int count, const double rgb[3])
-{
-    int best = 0;
-    double bestDistance = -1;
-    for (int j = 0; j < count; j++) {
-        double d = 0;
-        for (int c = 0; c < 3; c++)
-            d += (rgb[c] - centres[j][c]) * (rgb[c] - centres[j][c]);
-        if (bestDistance < 0 || d < bestDistance) {
-            bestDistance = d;
-            best = j;
-        }
-    }
-    return best;
-}
-
-// Median cut by least squared error, then a few rounds of k-means to settle the
-// colours where the weight is. Returns the palette size, 0 without memory.
-static int QuantiseSwatches(Swatch *s, int count, int colours, uint8_t palette[256][3])
-{
-    double *scratch = static_cast<double *>(std::malloc(sizeof(double) * 5 * size_t(count + 1)));
-    if (!scratch)
-        return 0;
-    Box boxes[256];
-    int boxCount = 1;
-    double mean[3];
-    boxes[0] = {0, count, BoxError(s, 0, count, mean)};
-    while (boxCount < colours) {
-        int pick = -1;
-        for (int i = 0; i < boxCount; i++)
-            if (boxes[i].end - boxes[i].begin > 1 && boxes[i].error > 0 &&
-                (pick < 0 || boxes[i].error > boxes[pick].error))
-                pick = i;
-        if (pick < 0)
-            break;
-        Box box = boxes[pick];
-        int split = SplitPoint(s, box, scratch);
-        boxes[pick] = {box.begin, split, BoxError(s, box.begin, split, mean)};
-        boxes[boxCount++] = {split, box.end, BoxError(s, split, box.end, mean)};
-    }
-    std::free(scratch);
-    double centres[256][3];
-    for (int j = 0; j < boxCount; j++)
-        BoxError(s, boxes[j].begin, boxes[j].end, centres[j]);
-    for (int round = 0; round < 4; round++) {
-        double sums[256][4] = {};
-        for (int i = 0; i < count; i++) {
-            const Swatch &x = s[i];
-            int j = Nearest(centres, boxCount, x.rgb);
-            sums[j][0] += x.weight;
-            for (int c = 0; c < 3; c++)
-                sums[j][c + 1] += x.weight * x.rgb[c];
-        }
-        for (int j = 0; j < boxCount; j++)
-            if (sums[j][0] > 0)
-                for (int c = 0; c < 3; c++)
-                    centres[j][c] = sums[j][c + 1] / sums[j][0];
-    }
-    for (int j = 0; j < boxCount; j++)
-        for (int c = 0; c < 3; c++)
-            palette[j][c] = uint8_t(std::clamp(int(centres[j][c] + 0.5), 0, 255));
-    return boxCount;
-}
+// --- One palette for frames of different tables (the quantiser in quantise.cpp) ---
 
 // The palette from the counts: the colours themselves when they fit, else quantised.
 // False without memory.
@@ -967,14 +724,10 @@ static bool Infinite(const Animation &a)
 
 static bool OpenFile(Animation &a, const char *path)
 {
-    a.fd = PlatformOpenRegular(path, O_RDONLY);
-    if (a.fd < 0)
-        return false;
     a.input = static_cast<uint8_t *>(Hold(a, INPUT_BYTES));
     if (!a.input)
         return false;
-    int error = 0;
-    a.gif = DGifOpen(&a, ReadInput, &error);
+    a.gif = OpenGifInput(a.in, path, a.input, INPUT_BYTES);
     return a.gif != nullptr;
 }
 
@@ -998,7 +751,7 @@ bool AnimationOpen(Animation &a, const char *path, int maxColours)
     if (a.frameCount < 2)
         return Fail(a, ANIMATION_NOT_ANIMATED);
     ChooseCanvas(a, scan);
-    if (a.width > ANIMATION_MAX_SIDE || a.height > ANIMATION_MAX_SIDE)
+    if (a.width > MAX_IMAGE_SIDE || a.height > MAX_IMAGE_SIDE)
         return Fail(a, ANIMATION_TOO_LARGE);
     // The NETSCAPE2.0 count is the number of repeats after the first play, as browsers
     // read it; a file without one plays once.
@@ -1022,7 +775,7 @@ bool AnimationOpen(Animation &a, const char *path, int maxColours)
         a.saved = static_cast<uint8_t *>(Hold(a, area));
     if (!a.canvas || (restores && !a.saved))
         return Fail(a, ANIMATION_NO_MEMORY);
-    FrameCacheOpen(a.cache, a.frameCount, a.fd);
+    FrameCacheOpen(a.cache, a.frameCount, a.in.fd);
     Reach(a, 0, 0, INT64_MAX);
     if (a.frameCount < 2)
         return Fail(a, ANIMATION_NOT_ANIMATED);
@@ -1031,11 +784,7 @@ bool AnimationOpen(Animation &a, const char *path, int maxColours)
 
 void AnimationClose(Animation &a)
 {
-    int error = 0;
-    if (a.gif)
-        DGifCloseFile(a.gif, &error);
-    if (a.fd >= 0)
-        close(a.fd);
+    CloseGifInput(a.in, a.gif);
     std::free(a.frames);
     std::free(a.input);
     std::free(a.canvas);
@@ -1043,6 +792,29 @@ void AnimationClose(Animation &a)
     std::free(a.band);
     FrameCacheClose(a.cache);
     a = Animation();
+}
+
+Animation *NewAnimation(const char *path, int maxColours, AnimationError *error)
+{
+    Animation *animation = new (std::nothrow) Animation;
+    AnimationError why = ANIMATION_NO_MEMORY;
+    if (animation && AnimationOpen(*animation, path, maxColours))
+        return animation;
+    if (animation)
+        why = animation->error;
+    delete animation;
+    if (error)
+        *error = why;
+    return nullptr;
+}
+
+void DeleteAnimation(Animation *&animation)
+{
+    if (!animation)
+        return;
+    AnimationClose(*animation);
+    delete animation;
+    animation = nullptr;
 }
 
 int AnimationFrameCount(const Animation &a)

@@ -17,7 +17,7 @@
 // as browsers compose it: a clear pixel holds `behind`, which shows what lies behind the
 // picture (the screen's logical background colour is not used). Every loop starts
 // again from a clear canvas. Interlaced images are decoded. A frame wider or taller
-// than ANIMATION_MAX_SIDE is not drawn, but keeps its delay and disposal. A frame whose
+// than MAX_IMAGE_SIDE is not drawn, but keeps its delay and disposal. A frame whose
 // pixel data breaks off shows the rows decoded before the fault and the frames after
 // it play (their records are found by the lengths of the blocks); a frame whose records
 // cannot be read ends the frame list before it.
@@ -47,19 +47,20 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "store/images.h"
 #include "view/framecache.h"
+#include "view/gifinput.h"   // MAX_IMAGE_SIDE: the largest canvas, as for still images
 
 struct GifFileType;
 
 constexpr int ANIMATION_MAX_FRAMES = 65536;     // frames past this are not played
-constexpr int ANIMATION_MAX_SIDE = 3000;        // the largest canvas, as for still images
 constexpr int ANIMATION_DEFAULT_DELAY_CS = 10;  // what a delay of 0 or 1 plays as
 
 enum AnimationError : uint8_t {
     ANIMATION_OK = 0,
     ANIMATION_CANNOT_OPEN,                  // not a readable GIF file
     ANIMATION_NOT_ANIMATED,                 // fewer than 2 whole images
-    ANIMATION_TOO_LARGE,                    // canvas wider or taller than ANIMATION_MAX_SIDE
+    ANIMATION_TOO_LARGE,                    // canvas wider or taller than MAX_IMAGE_SIDE
     ANIMATION_NO_MEMORY,
 };
 
@@ -72,7 +73,7 @@ struct AnimationFrame {
     uint8_t disposal;                       // 0 none, 1 keep, 2 background, 3 previous
     uint8_t transparent;                    // 1: the frame has a transparent index
     uint8_t key;                            // 1: composed from a cleared canvas alone
-    uint8_t drawn;                          // 0: larger than ANIMATION_MAX_SIDE, not drawn
+    uint8_t drawn;                          // 0: larger than MAX_IMAGE_SIDE, not drawn
 };
 
 struct AnimationRect {
@@ -108,10 +109,8 @@ struct Animation {
     AnimationFrame *frames = nullptr;
     int frameCapacity = 0;
     GifFileType *gif = nullptr;
-    int fd = -1;
-    uint8_t *input = nullptr;               // read buffer; inBase is its file offset
-    int64_t inBase = 0;
-    int inNext = 0, inEnd = 0;
+    GifInput in;                            // the file, read through input
+    uint8_t *input = nullptr;
     int streamFrame = -1;                   // frame whose records the file is at, -1 unknown
     uint8_t *saved = nullptr;               // the area a restore-to-previous frame covers
     uint8_t *band = nullptr;                // decoded rows
@@ -137,6 +136,10 @@ int InterlacedRow(int n, int height);
 // than 2 whole images, or too large a canvas.
 bool AnimationOpen(Animation &a, const char *path, int maxColours);
 void AnimationClose(Animation &a);          // releases everything; the record is reset
+// The animation of a file on the heap, opened; none without memory or when it cannot be
+// opened (error, where given, says why). DeleteAnimation closes and frees it.
+Animation *NewAnimation(const char *path, int maxColours, AnimationError *error);
+void DeleteAnimation(Animation *&animation);
 int AnimationFrameCount(const Animation &a);
 const uint8_t *AnimationCanvas(const Animation &a);
 int AnimationDelayMs(const Animation &a, int index);    // 0 outside the list

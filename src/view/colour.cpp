@@ -2,18 +2,15 @@
 
 #include <cstring>
 
-#include "commands/adjust.h"
+#include "base/screen.h"
+#include "base/settings.h"
 #include "platform/kernel/graphics.h"
-#include "startup/settings.h"
-#include "startup/video.h"
 #include "store/images.h"
 #include "view/loader.h"
 
 uint8_t colourTranslation[256];
-uint8_t brightestColour = 1;
-uint8_t darkestColour = 0;
-uint8_t penColour = 255;
-uint8_t lightBackground;
+int redPercent, greenPercent, bluePercent;
+bool greyMode;
 
 // Built afresh by every loader: 256 registers of 6-bit red, green, blue.
 static uint8_t paletteBuffer[256][3];

@@ -2,13 +2,15 @@
 #pragma once
 #include <cstdint>
 
+#include "base/screen.h"   // the pens the palette chooses
+
 struct ImageRecord;
 
 extern uint8_t colourTranslation[256];      // file pixel -> register after compression
-extern uint8_t brightestColour;
-extern uint8_t darkestColour;
-extern uint8_t penColour;
-extern uint8_t lightBackground;             // 1: frames and panel swap the two colours
+// The adjustment the palette loaders apply: percent added to each channel (the light
+// amount plus the channel's), and the grey display. The adjustment commands set them.
+extern int redPercent, greenPercent, bluePercent;
+extern bool greyMode;
 
 uint8_t To6Bit(uint8_t value);              // v * 63 / 255
 int PrepareColourTable(ImageRecord *record);

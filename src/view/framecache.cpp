@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "startup/settings.h"
+#include "base/settings.h"
 
 static size_t EntryBytes(int width, int height)
 {

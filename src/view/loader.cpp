@@ -20,20 +20,19 @@
 #define LOADER_VBMI 0
 #endif
 
-#include "effects/pieces.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/errors.h"
-#include "startup/settings.h"
+#include "base/errors.h"
+#include "base/settings.h"
 #include "store/images.h"
 #include "store/rowstore.h"
 #include "ui/beep.h"
 #include "ui/message.h"
 #include "view/animation.h"
 #include "view/colour.h"
+#include "view/fit.h"
+#include "view/gifinput.h"
 #include "view/view.h"
-
-constexpr int MAX_SIDE = 3000;
 
 // One load at a time; a background load keeps this between calls.
 struct LoaderState {
@@ -105,15 +104,6 @@ bool LoaderKnownStill(const ImageRecord *record)
     return false;
 }
 
-static void DropAnimation(Animation *&animation)
-{
-    if (!animation)
-        return;
-    AnimationClose(*animation);
-    delete animation;
-    animation = nullptr;
-}
-
 int AnimationColourLimit()
 {
     // A compressed table goes to the top registers; the six below stay the interface's.
@@ -142,64 +132,17 @@ bool LoaderInBackground()
     return loader.background;
 }
 
-// The file of the load, read through a buffer of the loader's own: giflib asks for its
-// data a few bytes at a time (a sub-block's length, then up to 255 bytes), and through
-// a stream each request costs a call into the C library and each 4 KB a system call,
-// some 2 per cent of a load.
-struct GifInput {
-    int fd = -1;
-    size_t next = 0, end = 0;               // the unread bytes of buffer
-};
-
 static GifInput input;
 static uint8_t inputBuffer[64 * 1024];
 
-static int ReadGifInput(GifFileType *, GifByteType *bytes, int count)
-{
-    int done = 0;
-    while (done < count) {
-        if (input.next == input.end) {
-            ssize_t got = read(input.fd, inputBuffer, sizeof inputBuffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;                      // giflib reports the short read
-            input.next = 0;
-            input.end = size_t(got);
-        }
-        size_t take = std::min(size_t(count - done), input.end - input.next);
-        std::memcpy(bytes + done, inputBuffer + input.next, take);
-        input.next += take;
-        done += int(take);
-    }
-    return done;
-}
-
 static GifFileType *OpenGif(const char *name)
 {
-    // Only a regular file: a FIFO or a device in the list is a file that cannot be opened.
-    input = GifInput();
-    input.fd = PlatformOpenRegular(name, O_RDONLY);
-    if (input.fd < 0)
-        return nullptr;
-    int error = 0;
-    GifFileType *gif = DGifOpen(nullptr, ReadGifInput, &error);
-    if (!gif) {
-        close(input.fd);
-        input = GifInput();
-    }
-    return gif;
+    return OpenGifInput(input, name, inputBuffer, sizeof inputBuffer);
 }
 
 static void CloseGif()
 {
-    int error = 0;
-    if (loader.gif)
-        DGifCloseFile(loader.gif, &error);
-    loader.gif = nullptr;
-    if (input.fd >= 0)
-        close(input.fd);
-    input = GifInput();
+    CloseGifInput(input, loader.gif);
 }
 
 // Nothing of a failed load stays behind: its blocks, colour map and record go.
@@ -209,18 +152,21 @@ static ImageRecord *Fail(uint8_t code, bool fromGiflib)
         std::fprintf(stderr, "\nGIF-LIB error: %s.\n", GifErrorString(loader.gif->Error));
     lastError = code;
     CloseGif();
-    DropAnimation(loader.animation);
+    DeleteAnimation(loader.animation);
     if (loader.record)
         ReleaseImage(loader.record);
     loader = LoaderState();
     return nullptr;
 }
 
+int interlacedRefusals;
+
 void ResetLoader()
 {
+    interlacedRefusals = 0;
     CloseGif();
-    DropAnimation(loader.animation);
-    DropAnimation(kept);
+    DeleteAnimation(loader.animation);
+    DeleteAnimation(kept);
     keptFor = nullptr;
     stillCount = 0;
     if (loader.record)
@@ -312,14 +258,10 @@ static bool AnotherImageFollows()
 // On failure the first image stays.
 static AnimationError TakeAnimation(const char *name)
 {
-    Animation *animation = new (std::nothrow) Animation;
+    AnimationError error = ANIMATION_OK;
+    Animation *animation = NewAnimation(name, AnimationColourLimit(), &error);
     if (!animation)
-        return ANIMATION_NO_MEMORY;
-    if (!AnimationOpen(*animation, name, AnimationColourLimit())) {
-        AnimationError error = animation->error;
-        delete animation;
         return error;
-    }
     CloseGif();
     loader.animation = animation;
     ImageRecord *record = loader.record;
@@ -350,12 +292,13 @@ static HeaderResult TakeImage(const char *name)
         CloseGif();
         ReleaseImage(record);
         loader = LoaderState();
+        interlacedRefusals++;
         Beep(BEEP_ERROR);
         ShowMessage("Interlaced!");
         PlatformDelay(3000);
         return HEADER_REFUSED;
     }
-    if (desc.Width > MAX_SIDE || desc.Height > MAX_SIDE) {
+    if (desc.Width > MAX_IMAGE_SIDE || desc.Height > MAX_IMAGE_SIDE) {
         Fail(ERR_TOO_LARGE, false);
         return HEADER_FAILED;
     }
@@ -542,6 +485,15 @@ static bool BlockStep()
     return true;
 }
 
+// The picture drawn as decoded at magnification 1 gives way to the fitted view.
+static void RedrawFitted(ImageRecord *record)
+{
+    uint8_t clear = clearView;
+    clearView = 1;
+    DrawView(record, 0, 0);
+    clearView = clear;
+}
+
 // A file with more images keeps the first: the rest of the file is not read, unless
 // the animation was looked for. A load in the foreground hands its animation on to the
 // playback of the picture it shows.
@@ -554,14 +506,17 @@ static ImageRecord *Finish(bool still)
     else
         ForgetStill(record);
     if (loader.animation && loader.keep) {
-        DropAnimation(kept);
+        DeleteAnimation(kept);
         kept = loader.animation;
         keptFor = record;
     } else {
-        DropAnimation(loader.animation);
+        DeleteAnimation(loader.animation);
     }
+    bool shown = !loader.background;
     loader = LoaderState();
     pictureChanged = true;
+    if (shown && Fitting())                 // drawn as it came in, now whole
+        RedrawFitted(record);
     return record;
 }
 

@@ -10,6 +10,9 @@ ImageRecord *LoadGif(const char *name, int background);
 bool LoaderIdle();
 bool LoaderInBackground();                  // the load in progress draws nothing
 void ResetLoader();                         // abandons a load in progress
+// Loads refused because the file is interlaced (and the interlaced setting is off),
+// since the start; ResetLoader sets it back to 0.
+extern int interlacedRefusals;
 
 // Multi-image files, while the animate setting is on, are stored as their animation's
 // first frame composed at the canvas size, in the animation's one palette (at most

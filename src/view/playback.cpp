@@ -20,11 +20,9 @@
 #include <cstring>
 #include <new>
 
-#include "commands/navigation.h"
-#include "effects/pieces.h"
+#include "base/errors.h"
+#include "base/settings.h"
 #include "platform/platform.h"
-#include "startup/errors.h"
-#include "startup/settings.h"
 #include "store/images.h"
 #include "store/rowstore.h"
 #include "ui/beep.h"
@@ -67,6 +65,7 @@ struct Playback {
 };
 
 static Playback playback;
+PlaybackHooks playbackHooks;
 
 // Images whose stored pixels were changed: they stay still.
 static ImageKey changedImages[MAX_IMAGES];
@@ -96,18 +95,9 @@ static ImageKey KeyOf(const ImageRecord *record)
     return key;
 }
 
-static void CloseAnimation(Animation *&animation)
-{
-    if (!animation)
-        return;
-    AnimationClose(*animation);
-    delete animation;
-    animation = nullptr;
-}
-
 static void Detach()
 {
-    CloseAnimation(playback.animation);
+    DeleteAnimation(playback.animation);
     playback.record = nullptr;
     playback.playing = false;
     playback.paused = false;
@@ -229,14 +219,7 @@ static Animation *OpenFor(const ImageRecord *record, const char *name)
         return kept;
     if (LoaderKnownStill(record))
         return nullptr;                     // its file was read whole already
-    Animation *animation = new (std::nothrow) Animation;
-    if (!animation)
-        return nullptr;
-    if (!AnimationOpen(*animation, name, AnimationColourLimit())) {
-        delete animation;
-        return nullptr;
-    }
-    return animation;
+    return NewAnimation(name, AnimationColourLimit(), nullptr);
 }
 
 // Without the animate setting the stored image of a multi-image file is its first image
@@ -246,7 +229,8 @@ static ImageRecord *StoreComposedFrame(ImageRecord *record)
 {
     ImageTable &t = imageTable;
     if (t.backgroundIndex >= 0 || !LoaderIdle())
-        FinishAutoload();
+        if (playbackHooks.finishAutoload)
+            playbackHooks.finishAutoload();
     ImageRecord *composed = LoadComposedFrame(t.names[t.current]);
     if (!composed)
         return nullptr;
@@ -275,7 +259,7 @@ static bool Attach(bool forKey)
     bool same = MapRegisters(record, *animation, playback.registers) &&
                 StoredIsCanvas(record, *animation, playback.registers);
     if (!same && forKey && !settings.animate) {
-        CloseAnimation(animation);
+        DeleteAnimation(animation);
         record = StoreComposedFrame(record);
         if (!record) {
             ShowMessage(lastError ? ErrorText() : "");  // the key's error beep follows
@@ -287,7 +271,7 @@ static bool Attach(bool forKey)
                StoredIsCanvas(record, *animation, playback.registers);
     }
     if (!same) {
-        CloseAnimation(animation);
+        DeleteAnimation(animation);
         return false;
     }
     playback.animation = animation;
@@ -377,7 +361,7 @@ static bool Held()
     if (playback.held && viewDrawCount == playback.heldAt)
         return true;
     playback.held = false;
-    return pieceCount > 0;
+    return playbackHooks.piecesAfloat && playbackHooks.piecesAfloat();
 }
 
 void PlaybackIdle()

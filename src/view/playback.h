@@ -25,3 +25,12 @@ void PlaybackStoredImageChanged(const ImageRecord *record);
 // Something was drawn over the view that only its next redraw removes (a lens).
 void PlaybackHoldUntilRedraw();
 void ResetPlayback();
+
+// What the playback asks of the layers above it, set when the program wires its layers:
+// the end of a background load before a foreground one, and whether floating pieces
+// hold the screen. Either may be left out.
+struct PlaybackHooks {
+    int (*finishAutoload)();
+    bool (*piecesAfloat)();
+};
+extern PlaybackHooks playbackHooks;

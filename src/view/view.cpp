@@ -5,24 +5,24 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/adjust.h"
-#include "effects/pieces.h"
+#include "base/errors.h"
+#include "base/screen.h"
+#include "base/settings.h"
 #include "platform/kernel/graphics.h"
-#include "startup/errors.h"
-#include "startup/settings.h"
-#include "startup/video.h"
 #include "store/images.h"
 #include "store/rowstore.h"
 #include "ui/dosname.h"
 #include "ui/input.h"
 #include "ui/menu.h"
 #include "ui/message.h"
+#include "ui/report.h"
 #include "view/colour.h"
+#include "view/fit.h"
 
 float zoomFactor = 1.0f;
 int16_t scrollX, scrollY;
-uint16_t viewLeft, viewTop, viewWidth, viewLastRow, titleHeight;
 uint8_t clearView;
+bool pictureChanged;
 int16_t pendingDx, pendingDy;
 unsigned long viewDrawCount;
 
@@ -62,6 +62,7 @@ void ResetView()
     pendingDx = pendingDy = 0;
     viewDrawCount = 0;
     rowSource = RowSource();
+    ResetFit();
 }
 
 void ResetScroll()
@@ -363,6 +364,81 @@ static bool DrawPicture(const ImageRecord *record)
     return drawn;
 }
 
+// --- The fitted view ---
+
+static uint8_t fittedPixels[1024 * 768];    // the reduced picture, up to the largest screen
+
+static FitSize FittedSize(const ImageRecord *record)
+{
+    if (settings.fullScreen)
+        return FitSizeFor(record->width, record->height, screenWidth, screenHeight);
+    int top = FRAME_MARGIN + TitleHeight() + 1;
+    return FitSizeFor(record->width, record->height, LargestViewWidth(), screenHeight - top - 2);
+}
+
+static void ClearRect(int left, int top, int right, int bottom)
+{
+    if (left > right || top > bottom)
+        return;
+    setviewport(left, top, right, bottom, 1);
+    clearviewport();
+    setviewport(0, 0, screenWidth - 1, screenHeight - 1, 0);
+}
+
+// An enlargement is the zoomed drawing at its factor from the top-left corner; the zoom
+// and scroll position of the steps stay for the return from fitting.
+static bool DrawFittedPicture(const ImageRecord *record, const FitSize &s)
+{
+    if (s.factor > 0) {
+        float zoom = zoomFactor;
+        int16_t x = scrollX, y = scrollY;
+        zoomFactor = float(s.factor);
+        scrollX = scrollY = 0;
+        bool drawn = DrawPicture(record);
+        zoomFactor = zoom;
+        scrollX = x;
+        scrollY = y;
+        return drawn;
+    }
+    if (s.width * s.height > int(sizeof fittedPixels) ||
+        !ReducePicture(record, rowSource.pixels, rowSource.map, fittedPixels, s.width, s.height)) {
+        lastError = ERR_READ;
+        return false;
+    }
+    int pitch = 0;
+    uint8_t *screen = lockscreen(viewLeft, viewTop, s.width, s.height, &pitch);
+    for (int y = 0; y < s.height; y++) {
+        const uint8_t *row = fittedPixels + size_t(y) * size_t(s.width);
+        if (screen)
+            std::memcpy(screen + size_t(y) * size_t(pitch), row, size_t(s.width));
+        else
+            DrawPixelRow(viewLeft, viewTop + y, row, s.width);
+    }
+    if (screen)
+        unlockscreen();
+    return true;
+}
+
+// The whole picture in the frame at the corner, or on the full screen in the middle.
+static bool DrawFitted(const ImageRecord *record)
+{
+    FitSize s = FittedSize(record);
+    DrawViewFrame(s.width, s.height, record->name, record);
+    viewWidth = uint16_t(s.width);
+    viewLastRow = uint16_t(s.height - 1);
+    if (settings.fullScreen) {
+        int left = (screenWidth - s.width) / 2, top = (screenHeight - s.height) / 2;
+        int right = left + s.width, bottom = top + s.height;
+        viewLeft = uint16_t(left);
+        viewTop = uint16_t(top);
+        ClearRect(0, 0, screenWidth - 1, top - 1);
+        ClearRect(0, bottom, screenWidth - 1, screenHeight - 1);
+        ClearRect(0, top, left - 1, bottom - 1);
+        ClearRect(right, top, screenWidth - 1, bottom - 1);
+    }
+    return DrawFittedPicture(record, s);
+}
+
 int DrawView(ImageRecord *record, int dx, int dy)
 {
     if (!record || record->width == 0 || !record->colourMap)
@@ -373,6 +449,13 @@ int DrawView(ImageRecord *record, int dx, int dy)
         LoadImagePalette(record, record->colours);
     if (clearView)
         ClearViewArea();
+    if (Fitting()) {                        // the picture is whole: nothing to scroll
+        viewDrawCount++;
+        if (!DrawFitted(record))
+            return -1;
+        pictureChanged = true;
+        return 0;
+    }
     int width = record->width, height = record->height;
     double zoom = zoomFactor;
     DrawViewFrame(int(width * zoom), int(height * zoom), record->name, record);
@@ -391,12 +474,27 @@ void DrawViewFromRows(const ImageRecord *record, const uint8_t *pixels, const ui
     if (!record || record->width == 0 || !pixels || !map)
         return;
     rowSource = {pixels, map};
-    DrawPicture(record);
+    if (Fitting())
+        DrawFittedPicture(record, FittedSize(record));
+    else
+        DrawPicture(record);
     rowSource = RowSource();
+}
+
+void ShowZoom()
+{
+    char text[32];
+    if (zoomFactor > 0.5f)
+        std::snprintf(text, sizeof text, "Zoom at %d", int(zoomFactor));
+    else
+        std::snprintf(text, sizeof text, "Zoom at 0.5");
+    ShowMessage(text);
 }
 
 int ZoomKey(int key)
 {
+    if (LeaveFitting())
+        return 0;
     const ImageRecord *record = CurrentRecord();
     if (key == 'U' || key == 'u') {
         if (zoomFactor > 10)
@@ -411,14 +509,17 @@ int ZoomKey(int key)
     } else if (key == KEY_HOME) {
         ResetScroll();
     }
-    char text[32];
-    if (zoomFactor > 0.5f)
-        std::snprintf(text, sizeof text, "Zoom at %d", int(zoomFactor));
-    else
-        std::snprintf(text, sizeof text, "Zoom at 0.5");
-    ShowMessage(text);
+    ShowZoom();
     clearView = 1;
     if (DrawView(CurrentRecord(), pendingDx, pendingDy) == -1)
         ShowMessage(ErrorText());
     return 0;
+}
+
+bool DrawViewOrReport(ImageRecord *record, int dx, int dy)
+{
+    if (DrawView(record, dx, dy) != -1)
+        return true;
+    ReportError();
+    return false;
 }

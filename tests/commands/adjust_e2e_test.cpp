@@ -1,8 +1,9 @@
 // The colour commands in the real viewer: messages, limits, the adjusted palette seen in
 // snapshots, the grey display, Restore and the reset when another image is shown.
-#include "support/viewer_run.h"
 
 #include <array>
+
+#include "support/viewer_run.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
+
+#include "support/viewer_run.h"
+
 // Files dropped on the window, seen through the trace: each is taken as a name typed
 // into Open, and the first one taken is decoded and shown.
-#include "support/viewer_run.h"
 
 namespace {
 

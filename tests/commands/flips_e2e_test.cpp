@@ -1,6 +1,8 @@
+
+#include "support/viewer_run.h"
+
 // Flips and the quarter turn in the real viewer: round trips on the screen, a large turn
 // in expanded memory and in the buffer file against ImageMagick's, and a full disk.
-#include "support/viewer_run.h"
 
 namespace {
 

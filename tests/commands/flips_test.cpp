@@ -3,13 +3,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "app/shutdown.h"
 #include "commands/flips.h"
+#include "commands/workfile.h"
+#include "effects/pieces.h"
 #include "support/module_test.h"
 
 using CommandsTest = ModuleTest;
-#include "commands/workfile.h"
-#include "startup/shutdown.h"
-#include "effects/pieces.h"
 
 namespace {
 

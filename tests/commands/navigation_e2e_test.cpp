@@ -1,8 +1,9 @@
 // The viewer stepping through several files: Next, Previous, Select, the slide show,
 // Delay and the background autoloader, seen through the trace.
-#include "support/viewer_run.h"
 
 #include <algorithm>
+
+#include "support/viewer_run.h"
 
 TEST_F(ViewerRun, NextAndPreviousWrapAround)
 {

@@ -1,6 +1,8 @@
+
+#include "support/module_test.h"
+
 // Next, Previous, Select, the slide show, Delay and the background autoloader, driven
 // directly on a headless screen.
-#include "support/module_test.h"
 
 using CommandsTest = ModuleTest;
 

@@ -1,9 +1,10 @@
 // The viewer opening more files, closing images and restoring colours, seen through
 // the trace and snapshots. Typed names arrive in lower case, so the files have
 // lower-case names relative to the run's directory.
-#include "support/viewer_run.h"
 
 #include <cstdio>
+
+#include "support/viewer_run.h"
 
 static std::string OpenScript(const std::string &typed)
 {

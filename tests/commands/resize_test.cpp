@@ -2,10 +2,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "commands/resize.h"
 #include "support/module_test.h"
 
 using CommandsTest = ModuleTest;
-#include "commands/resize.h"
 
 TEST(CommonDivisor, NeverTriesTheSmallerNumberItself)
 {

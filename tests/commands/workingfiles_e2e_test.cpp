@@ -1,6 +1,8 @@
+
+#include "support/viewer_run.h"
+
 // The buffer file of the row store as the target of a save or a resize: refused while
 // it is in use, and a file saved under its name by another viewer survives this one.
-#include "support/viewer_run.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
-// The glass: its size and place by the factor, the cut at the view's edges, restoring.
+
 #include "effects/harness.h"
+
+// The glass: its size and place by the factor, the cut at the view's edges, restoring.
 
 class GlassTest : public EffectsTest {
 protected:

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "app/reset.h"
+#include "app/video.h"
+#include "base/errors.h"
+#include "base/settings.h"
 #include "effects/glass.h"
 #include "effects/magnify.h"
 #include "effects/pieces.h"
 #include "effects/tiles.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/errors.h"
-#include "startup/reset.h"
-#include "startup/settings.h"
-#include "startup/video.h"
 #include "store/images.h"
 #include "support/e2e.h"
 #include "ui/input.h"

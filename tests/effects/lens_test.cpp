@@ -1,11 +1,11 @@
 // Convex and concave lenses, ring by ring, and the disc they paste.
-#include "effects/harness.h"
 
 #include <unistd.h>
 
 #include <cmath>
 #include <string>
 
+#include "effects/harness.h"
 #include "effects/lens.h"
 
 // Rows of the inscribed disc as the paste takes them; row 0 is empty.

@@ -1,5 +1,7 @@
-// The magnification factor with its shown values, and the nearest-neighbour scaling.
+
 #include "effects/harness.h"
+
+// The magnification factor with its shown values, and the nearest-neighbour scaling.
 
 TEST_F(EffectsTest, MagMinusShowsFourThenMinusFiveAndStops)
 {

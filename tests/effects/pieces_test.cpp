@@ -1,7 +1,8 @@
 // Floating pieces: picking, the drift with its bounce, stale backgrounds, removal.
-#include "effects/harness.h"
 
 #include <algorithm>
+
+#include "effects/harness.h"
 
 static uint8_t Stripes(int x, int y)
 {

@@ -1,9 +1,9 @@
 // The sliding-tile puzzle: the move rule, the slides and the hole mark.
-#include "effects/harness.h"
-
-#include "effects/puzzle.h"
 
 #include <map>
+
+#include "effects/harness.h"
+#include "effects/puzzle.h"
 
 TEST(PuzzleRule, NeighbourOfTheHoleByKind)
 {

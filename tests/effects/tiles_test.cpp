@@ -1,8 +1,9 @@
 // The tile grid, the tile count and the random swaps.
-#include "effects/harness.h"
 
 #include <algorithm>
 #include <map>
+
+#include "effects/harness.h"
 
 TEST_F(EffectsTest, TileSizeFollowsTheViewUpToTwoHundred)
 {

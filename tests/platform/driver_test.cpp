@@ -14,11 +14,11 @@
 #include <sstream>
 #include <string>
 
+#include "clean_platform.h"
 #include "platform/display/driver.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 #include "support/e2e.h"
-#include "clean_platform.h"
 
 namespace {
 

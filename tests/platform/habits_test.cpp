@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "clean_platform.h"
 #include "platform/display/driver.h"
 #include "platform/platform.h"
 #include "support/e2e.h"
-#include "clean_platform.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
+#include "clean_platform.h"
 #include "platform/display/driver.h"
 #include "platform/platform.h"
 #include "support/e2e.h"
-#include "clean_platform.h"
 #include "support/fixtures.h"
 
 namespace {

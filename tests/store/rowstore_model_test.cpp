@@ -1,11 +1,12 @@
 // A long random run of allocations, writes, reads and frees against a plain copy of
 // every buffer's bytes: no byte may differ, whatever place each buffer ends up in.
-#include "store/store_fixture.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <random>
+
+#include "store/store_fixture.h"
 
 namespace {
 

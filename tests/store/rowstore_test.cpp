@@ -1,6 +1,5 @@
 // The row store: its buffer file, its use of expanded memory, the bounds of every
 // request, and that no buffer reaches another's bytes.
-#include "store/store_fixture.h"
 
 #include <sched.h>
 #include <sys/mount.h>
@@ -10,6 +9,8 @@
 
 #include <algorithm>
 #include <csignal>
+
+#include "store/store_fixture.h"
 
 namespace {
 

@@ -9,20 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
+#include "base/log.h"
+#include "base/program.h"
+#include "base/settings.h"
 #include "platform/devices/devices.h"
-#include "startup/errors.h"
-#include "startup/program.h"
-#include "startup/reset.h"
-#include "startup/settings.h"
-#include "startup/shutdown.h"
+#include "platform/platform.h"
 #include "store/emsaccess.h"
+#include "store/images.h"
 #include "store/rowstore.h"
 #include "support/e2e.h"
-#include "ui/beep.h"
-#include "ui/dialog.h"
-#include "ui/dosname.h"
-#include "ui/drawing.h"
-#include "ui/message.h"
 
 struct StoreTest : testing::Test {
     std::string dir, oldDir;
@@ -31,7 +27,14 @@ struct StoreTest : testing::Test {
 
     void SetUp() override
     {
-        ResetAllState();
+        // The store and what it stands on, as the program starts them.
+        ResetPlatform();
+        ResetSettings();
+        ResetErrors();
+        ResetLog();
+        CloseBuf();
+        ResetEmsAccess();
+        ResetImageTable();
         ResetEmm(4096);
         char cwd[4096];
         oldDir = getcwd(cwd, sizeof cwd) ? cwd : "/tmp";

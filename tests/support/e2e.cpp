@@ -153,7 +153,7 @@ ViewerProcess StartViewer(const std::string &dir, const std::vector<std::string>
             _exit(127);
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int in = open("/dev/null", O_RDONLY);
+        int in = open(options.stdinPath.c_str(), O_RDWR | O_NOCTTY);
         dup2(in, 0);
         dup2(out, 1);
         dup2(options.errFd >= 0 ? options.errFd : err, 2);
@@ -161,6 +161,8 @@ ViewerProcess StartViewer(const std::string &dir, const std::vector<std::string>
             struct rlimit limit = {rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        // The user's own settings are the run's: none unless a test writes them there.
+        setenv("XDG_CONFIG_HOME", (dir + "/.config").c_str(), 1);
         for (const auto &[key, value] : options.env)
             setenv(key.c_str(), value.c_str(), 1);
         std::vector<char *> argv;

@@ -13,6 +13,7 @@ struct RunOptions {
     long fileSizeLimit = 0;                     // bytes a file may reach (ulimit -f); 0 none
     int errFd = -1;                             // standard error there instead of a file
     std::string workDir;                        // the run's current directory, when not dir
+    std::string stdinPath = "/dev/null";        // opened read-write as standard input
 };
 
 struct RunResult {
@@ -32,6 +33,8 @@ std::string SampleGif(const std::string &name);  // path of a sample file in tes
 
 // Runs `dir/lumorama args...` in dir: the program is linked there, dir/HEADLESS.BGI is the
 // headless driver (script dir/script.txt, trace dir/trace.txt, snapshots in dir/snaps).
+// XDG_CONFIG_HOME is dir/.config (the user's file dir/.config/lumorama/lumorama.cfg)
+// unless options.env names another.
 RunResult RunViewer(const std::string &dir, const std::vector<std::string> &args,
                     const std::string &script, const RunOptions &options = {});
 

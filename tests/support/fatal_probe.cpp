@@ -14,8 +14,9 @@
 #include <cstring>
 #include <string>
 
-#include "startup/settings.h"
-#include "startup/shutdown.h"
+#include "app/shutdown.h"
+#include "base/log.h"
+#include "base/settings.h"
 #include "store/rowstore.h"
 
 extern "C" {

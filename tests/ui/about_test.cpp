@@ -1,7 +1,7 @@
 // The about box: how long the ball runs at each size, and that the box goes again.
 #include <gtest/gtest.h>
 
-#include "ui/about.h"
+#include "app/about.h"
 #include "support/module_test.h"
 
 namespace {

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 // At 640 x 480 a large picture's view is 512 wide with 459 rows below its first.
 constexpr int VIEW_WIDTH = 512, VIEW_LAST_ROW = 459;
 

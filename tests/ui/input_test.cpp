@@ -1,5 +1,7 @@
-// Key translation, the pointer's scaling and clamping, and the input waits.
+
 #include "support/module_test.h"
+
+// Key translation, the pointer's scaling and clamping, and the input waits.
 
 using UiTest = ModuleTest;
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "app/video.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/video.h"
 #include "support/e2e.h"
 #include "support/fixtures.h"
 #include "support/viewer_run.h"
-#include "ui/readouts.h"
 #include "ui/menu.h"
+#include "ui/readouts.h"
 #include "view/view.h"
 
 namespace {
@@ -25,7 +25,6 @@ int Cell(int x, int y) { return (x & 15) | (y & 15) << 4; }
 
 class LoopRun : public ViewerRun {
 protected:
-
 
     // Trace lines from index from on that start with one of the prefixes.
     static std::vector<std::string> Lines(const RunResult &r, int from,
@@ -102,7 +101,7 @@ TEST_F(LoopRun, KeysOfNoCommandBeep)
     Gif("a.gif", TestGif());
     std::string script = "wait 300\n";
     std::vector<std::string> expected;
-    for (const char *key : {"x", "END", "ALT+X"}) {
+    for (const char *key : {"y", "END", "ALT+X"}) {     // x marks the picture
         script += std::string("key ") + key + "\nwait 600\n";
         if (std::string(key) != "ALT+X")
             expected.push_back("beep 1");

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <vector>
 
+#include "app/loop.h"
 #include "support/module_test.h"
 
 using UiTest = ModuleTest;
@@ -157,6 +158,7 @@ TEST(CommandForKey, HotKeysFindTheirCommand)
 
 TEST(MenuTable, EveryCommandOnceWithItsLabelAndHandler)
 {
+    ConnectMenuHandlers();                      // the command loop gives the handlers
     bool seen[MENU_ITEMS + 1] = {};
     for (const MenuItem &item : menuTable) {
         ASSERT_GE(item.command, 1);

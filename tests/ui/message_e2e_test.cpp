@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "startup/video.h"
+#include "app/video.h"
 #include "support/e2e.h"
 #include "support/fixtures.h"
 #include "ui/menu.h"

@@ -1,11 +1,10 @@
 // The message line, the dialog box and its line editor, the name test and the beeps.
 #include <algorithm>
+#include <cstring>
 
 #include "support/module_test.h"
 
 using UiTest = ModuleTest;
-
-#include <cstring>
 
 TEST(IsValidDosName, ShortNamesOnly)
 {

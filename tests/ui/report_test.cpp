@@ -1,5 +1,7 @@
-// A failed redraw is heard and read: the text of lastError and the error beep.
+
 #include "support/module_test.h"
+
+// A failed redraw is heard and read: the text of lastError and the error beep.
 
 using UiTest = ModuleTest;
 

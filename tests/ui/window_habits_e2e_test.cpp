@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include "support/e2e.h"
 #include "support/fixtures.h"
 #include "support/xwindow.h"
 #include "ui/readouts.h"
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 namespace {
 

@@ -126,17 +126,12 @@ bool Coalesce(const std::string &path, int width, int height, const uint8_t behi
     return true;
 }
 
-// The view's last row is drawn by a frame only once the view's drawing of its last
-// row is mended (src/view/view.cpp, done apart from the animation).
-// PENDING-MERGE: 0 together with that fix; then every comparison covers the whole view.
-constexpr int LAST_ROW_PENDING = 1;
-
 // The pixels of the whole view in the snapshot that differ from the frame as the
 // display shows it.
 int ViewDiffers(const Picture &snap, const std::vector<uint8_t> &frame, int width, int height)
 {
     int wrong = 0;
-    for (int y = 0; y < height - LAST_ROW_PENDING; y++)
+    for (int y = 0; y < height; y++)
         for (int x = 0; x < width; x++)
             wrong += SnapColour(snap, VIEW_LEFT + x, VIEW_TOP + y) !=
                      Shown(&frame[(size_t(y) * width + x) * 3]);
@@ -387,7 +382,7 @@ TEST_F(AnimationRun, AZoomKeepsTheFrameAndThePlayback)
     Picture snap = Snap("zoomed");
     const std::vector<uint8_t> &frame = magick.frames[1];
     int wrong = 0;
-    for (int y = 0; y < 60 - LAST_ROW_PENDING; y++)    // at 2 the view is 80 x 60
+    for (int y = 0; y < 60; y++)    // at 2 the view is 80 x 60
         for (int x = 0; x < 80; x++)
             wrong += SnapColour(snap, VIEW_LEFT + x, VIEW_TOP + y) !=
                      Shown(&frame[(size_t(y / 2) * 40 + x / 2) * 3]);
@@ -614,14 +609,14 @@ TEST_F(AnimationRun, TheRedBallIsSeenOverARedBackground)
         Picture snap = Snap(name);
         EXPECT_EQ(ViewDiffers(snap, magick.frames[size_t(k)], 12, 6), 0) << name << TraceText(r);
         int ball = 0, clear = 0;
-        for (int y = 0; y < 6 - LAST_ROW_PENDING; y++)
+        for (int y = 0; y < 6; y++)
             for (int x = 0; x < 12; x++) {
                 std::vector<uint8_t> c = SnapColour(snap, VIEW_LEFT + x, VIEW_TOP + y);
                 ball += c == red;
                 clear += c == behind;
             }
         EXPECT_EQ(ball, 12) << name;            // a 4 x 4 square less its corners
-        EXPECT_EQ(ball + clear, 12 * (6 - LAST_ROW_PENDING)) << name;
+        EXPECT_EQ(ball + clear, 12 * 6) << name;
         k++;
     }
 }

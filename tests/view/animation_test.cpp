@@ -1,7 +1,6 @@
 // The animation engine: frames composed as the format defines them, the one palette,
 // the loop count, broken files, memory that does not grow with the frames, and the
 // schedule.
-#include "view/animation.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -17,9 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "startup/settings.h"
+#include "base/settings.h"
 #include "support/animated_gifs.h"
 #include "support/e2e.h"
+#include "view/animation.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
-#include "view/harness.h"
 
 #include <vector>
+
+#include "view/harness.h"
 
 namespace {
 

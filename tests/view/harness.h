@@ -7,15 +7,15 @@
 #include <functional>
 #include <string>
 
+#include "app/reset.h"
+#include "app/video.h"
+#include "base/errors.h"
+#include "base/program.h"
+#include "base/settings.h"
 #include "commands/adjust.h"
 #include "effects/pieces.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "startup/errors.h"
-#include "startup/program.h"
-#include "startup/reset.h"
-#include "startup/settings.h"
-#include "startup/video.h"
 #include "store/images.h"
 #include "store/rowstore.h"
 #include "support/e2e.h"

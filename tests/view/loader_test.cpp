@@ -1,10 +1,11 @@
-#include "view/harness.h"
 
 #include <gif_lib.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include "view/harness.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
 // A redraw of the view fills every row of it, the last one too, at every zoom and in full
 // screen: over a view whose rows still hold something else, the whole view is the picture.
-#include "view/harness.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "view/harness.h"
 
 namespace {
 

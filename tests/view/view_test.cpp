@@ -1,13 +1,13 @@
-#include "view/harness.h"
 
 #include <algorithm>
 #include <iterator>
 #include <vector>
 
-#include "startup/video.h"
+#include "app/video.h"
 #include "store/emsaccess.h"
 #include "ui/input.h"
 #include "ui/menu.h"
+#include "view/harness.h"
 
 namespace {
 

@@ -27,6 +27,13 @@ bool PlatformMouseWheel(int *dx, int *dy, int *modifier);
 bool PlatformDroppedFilesWaiting();
 bool PlatformTakeDroppedFile(std::string &path);    // false when none waits
 
+// Between the naps of a wait on a program the viewer runs: the window's events are
+// taken (keys typed meanwhile wait in the type-ahead buffer), what was drawn is shown
+// and a pending interrupt runs, as a poll does. The headless driver's virtual clock moves on by the real time that
+// passed (elapsedMs), its script's commands due by then run, and its end is taken, so
+// that a script can close the window or end while such a program runs.
+void PlatformPollAside(long elapsedMs);
+
 // --- Closing ---
 // Closing the window (or the script's "close") is a normal end, which the program
 // takes at its next wait or poll for keys by leaving as its Exit command does: true

@@ -39,7 +39,7 @@ static void CloseDisplay(int status);
 // any test's input ends the run as a failure instead of spinning the virtual clock on.
 // One sleep lasts at most LONGEST_SLEEP_MS, so that a signal (which does not end the
 // wait on the window's events) is taken within a second.
-enum { NO_INPUT_LIMIT_MS = 600000, LONGEST_SLEEP_MS = 500, EXIT_NO_INPUT = 124 };
+enum { NO_INPUT_LIMIT_MS = 600000, LONGEST_SLEEP_MS = 500 };
 
 static std::string Trim(const std::string &text)
 {
@@ -246,6 +246,17 @@ void DriverPoll()
     else if (WindowOpen())
         WindowPoll();
     PlatformCheckInterrupt();
+}
+
+void PlatformPollAside(long elapsedMs)
+{
+    if (DriverVirtualClock()) {
+        AdvanceVirtualClock(elapsedMs);
+        CheckScriptEnd(VirtualMillis());
+    } else if (DriverHeadless()) {
+        CheckScriptEnd(PlatformMillis());
+    }
+    DriverPoll();
 }
 
 void DriverNoteInput()

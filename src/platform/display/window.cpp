@@ -78,7 +78,7 @@
 // The user may make the window as small as this part of the mode each way; the whole
 // screen then shows scaled down.
 enum { FRAME_MS = 17, AUDIO_RATE = 22050, TONE_VOLUME = 3000, AUDIO_LINGER_MS = 2000,
-       DECORATION_TOP = 32, DECORATION_EDGE = 4, EXIT_NO_WINDOW = 255, EXIT_LOST_WINDOW = 0,
+       DECORATION_TOP = 32, DECORATION_EDGE = 4, EXIT_NO_WINDOW = EXIT_FAILURE_255, EXIT_LOST_WINDOW = EXIT_OK,
        SHUTDOWN_WAIT_MS = 2000, SMALLEST_PART = 4 };
 
 // --- Between the threads ---

@@ -69,6 +69,13 @@ void SetFatalLog(int fd, const char *name);
 // The exit: the display registers what must be closed first (the trace's "exit
 // STATUS" line, the window). Used by the program's one shutdown path only.
 void PlatformSetExitHook(void (*hook)(int status));
+// Every status the run ends with, the program's and the platform's, in one table.
+enum ExitStatus {
+    EXIT_OK = 0,                            // normal end, keyboard interrupt, a window lost
+    EXIT_USAGE = 1,                         // usage, no GIF files, missing driver, fatal signal
+    EXIT_NO_INPUT = 124,                    // a driver given no input for ten minutes
+    EXIT_FAILURE_255 = 255,                 // nothing usable, setting errors, no graphics mode
+};
 [[noreturn]] void PlatformExit(int status);
 void ResetOs();
 
@@ -78,10 +85,24 @@ enum FindResult { FIND_OK = 0, FIND_NONE = 1, FIND_NO_PATH = 2 };
 // Appends the matching names (without directory) in directory order.
 FindResult PlatformFindFiles(const char *pattern, std::vector<std::string> &names);
 bool PlatformIsDirectory(const char *path);
+// The walk of a folder and its subfolders, depth first, each folder's names in sorted
+// order (ASCII letters folded): every regular file that is not hidden goes to file,
+// whose false ends the walk. Symbolic links are followed, except to a folder already
+// walked (so a loop ends); a folder or link that cannot be read goes to skipped with
+// the reason, and the walk goes on. Returns false when file ended it.
+struct WalkVisitor {
+    bool (*file)(const char *path, void *context);
+    void (*skipped)(const char *path, int error, void *context);
+    void *context;
+};
+bool PlatformWalkFolder(const char *root, const WalkVisitor &visitor);
 // A file of the program's own found whatever the case of its name; the given path
 // when nothing matches.
 std::string PlatformFindNoCase(const std::string &path);
 std::string PlatformExecutableDirectory();
+// The folder of the user's own files: $XDG_CONFIG_HOME/lumorama, else
+// $HOME/.config/lumorama; "" when neither is set.
+std::string PlatformUserConfigDirectory();
 
 // --- Files ---
 // Files the program expects are regular files: anything else (a FIFO, a device, a
@@ -165,3 +186,42 @@ void ResetComposeTable();
 // The environment for a program the viewer starts: without the table's name when the
 // viewer set it. The pointers are those of environ.
 std::vector<char *> ChildEnvironment();
+
+// --- Standard input and the user's programs ---
+// The whole of standard input, read to its end; false (nothing read) when it is a
+// terminal or cannot be read.
+bool PlatformReadStandardInput(std::string &text);
+
+// The user's own folder: $XDG_CONFIG_HOME/lumorama when that is an absolute path, else
+// $HOME/.config/lumorama; "" without either.
+std::string PlatformUserConfigDirectory();
+
+// A program of the user's, run without a shell: its one argument, its standard input a
+// pipe that gets `input` (fed as it reads, never waited on), its standard output and
+// error the viewer's standard error, in a process group of its own.
+struct ProgramRun {
+    int pid = -1;
+    int input = -1;                         // the pipe's end the viewer writes, -1 once done
+    int watch = -1;                         // a pidfd of the child, -1 where there is none
+    std::string text;
+    size_t written = 0;
+    int status = -1;                        // its exit status, 128 + the signal that ended it
+    long waitedMs = 0;                      // the real time the last wait took
+};
+// False with errno when it cannot be started (no such file, not executable).
+bool PlatformStartProgram(const char *path, const char *argument, const std::string &input,
+                          ProgramRun *run);
+// Feeds the input and waits at most ms for the program's end; true once it has ended.
+bool PlatformWaitProgram(ProgramRun *run, int ms);
+// Ends the program's process group (TERM, KILL after a moment) and collects it.
+void PlatformStopProgram(ProgramRun *run);
+// What tells whether a file changed: its size, its time and its inode (a file put in
+// its place); exists false when there is no file under the name.
+struct FileStamp {
+    bool exists = false;
+    long long size = 0, nanoseconds = 0, inode = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+FileStamp PlatformFileStamp(const char *path);
+// The process group the interrupt, fatal and exit paths end first (0: none).
+void PlatformNoteChildGroup(int group);

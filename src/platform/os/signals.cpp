@@ -33,6 +33,7 @@ struct WorkingFile {
 };
 static WorkingFile workingFiles[WORKING_FILES];
 static volatile sig_atomic_t fatalLogFd = -1;
+static volatile sig_atomic_t childGroup;   // a user's program still running, or 0
 static char fatalLogName[WORKING_NAME_BYTES];  // "" for a log without a name
 
 int PlatformAddWorkingFile(const char *path)
@@ -130,9 +131,23 @@ static void WriteText(int fd, const char *text)
     }
 }
 
+void PlatformNoteChildGroup(int group)
+{
+    childGroup = group;
+}
+
+// Async-signal-safe: a program of the user's does not outlive the viewer.
+static void EndChildGroup()
+{
+    if (childGroup > 0)
+        kill(-pid_t(childGroup), SIGKILL);
+    childGroup = 0;
+}
+
 // Async-signal-safe. The empty log of the run goes too, on the handlers' paths.
 static void RemoveAll(bool emptyLog)
 {
+    EndChildGroup();
     for (WorkingFile &file : workingFiles)
         if (file.used) {
             RemoveIfOurs(file);
@@ -223,7 +238,7 @@ static void FatalHandler(int number)
         sigaction(fault.number, &initial, nullptr);
     RemoveAll(true);
     WriteText(STDERR_FILENO, FatalName(number));
-    _exit(1);
+    _exit(EXIT_USAGE);
 }
 
 // A copy out of or into a mapped file meets BUS where the file has no page for it
@@ -358,6 +373,7 @@ void PlatformCheckInterrupt()
         return;
     interruptPending = 0;
     inInterrupt = true;
+    EndChildGroup();
     if (onInterrupt)
         onInterrupt();
     else

@@ -1,0 +1,8 @@
+#include "base/settings.h"
+
+Settings settings;
+
+void ResetSettings()
+{
+    settings = Settings();
+}

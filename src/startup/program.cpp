@@ -1,3 +1,0 @@
-#include "startup/program.h"
-
-const char *programPath = "lumorama";

@@ -1,8 +1,0 @@
-#include "startup/settings.h"
-
-Settings settings;
-
-void ResetSettings()
-{
-    settings = Settings();
-}
