@@ -768,11 +768,12 @@ TEST_F(AnimationTest, TheFrameCacheKeepsToItsBudget)
     }
 }
 
-// Bytes read by this process so far.
-long BytesRead()
+// Read calls of this process so far (their count, unlike their bytes, does not change
+// with the length of the figures read).
+long ReadCalls()
 {
     std::string io = ReadFile("/proc/self/io");
-    size_t at = io.find("rchar:");
+    size_t at = io.find("syscr:");
     return at == std::string::npos ? -1 : std::stol(io.substr(at + 6));
 }
 
@@ -832,9 +833,9 @@ TEST_F(AnimationTest, KeptFramesComposeAsDecodedOnes)
         ASSERT_TRUE(AnimationOpen(a, path.c_str(), 64));
         kept = Loops(a, CanvasOf);
         EXPECT_EQ(kept, decoded) << plan.frames.size() << " frames";
-        long probe = BytesRead(), read = BytesRead();      // reading the figure counts too
+        long probe = ReadCalls(), read = ReadCalls();      // reading the figure counts too
         EXPECT_EQ(Loops(a, CanvasOf), decoded) << plan.frames.size() << " frames";
-        EXPECT_EQ(BytesRead() - read, read - probe) << plan.frames.size() << " frames";
+        EXPECT_EQ(ReadCalls() - read, read - probe) << plan.frames.size() << " frames";
         EXPECT_FALSE(a.truncated);
         ASSERT_EQ(truncate(path.c_str(), 0), 0);
         EXPECT_FALSE(AnimationNextFrame(a) && a.current > 0) << "the file is read again";
