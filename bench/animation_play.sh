@@ -13,6 +13,12 @@
 # 2. Resident memory (VmRSS) of Lumorama with the buffer file (ems = no) when a
 #    1000-frame animation (300 x 300, 20 ms a frame) starts playing and after its
 #    1000th frame; nsxiv's for the same file after the same time, for comparison.
+# 3. The goals: processor share and resident memory of both while they play a photo-like
+#    1000 x 1000 animation of 20 frames at 10 frames a second, photo-like 320 x 240 and
+#    500 x 500 ones of 40 frames, and 783 frames of 480 x 360 with a table each at 25
+#    frames a second; Lumorama's share as a fraction of nsxiv's.
+#
+# PARTS=3 (or "1 3", ...) runs only those parts.
 #
 # Needs Xvfb and nsxiv (apt-get install -y nsxiv; scripts/deps.sh --test installs it).
 set -eu
@@ -111,8 +117,14 @@ line() {
         "$(awk "BEGIN { print $5 / $SECONDS_PLAY }")" "$(awk "BEGIN { print $6 / $SECONDS_PLAY }")" "$7"
 }
 
-echo "== playing 400 x 400, 20 frames, 100 ms a frame, for $SECONDS_PLAY s (both at once)"
-for tables in shared local; do
+PARTS=${PARTS:-1 2 3}
+part() {
+    case " $PARTS " in *" $1 "*) return 0 ;; esac
+    return 1
+}
+
+part 1 && echo "== playing 400 x 400, 20 frames, 100 ms a frame, for $SECONDS_PLAY s (both at once)"
+part 1 && for tables in shared local; do
     file=$WORK/play-$tables.gif
     if [ $tables = local ]; then "$WRITER" "$file" 400 20 10 local; else "$WRITER" "$file" 400 20 10; fi
     start_lumorama "$WORK/l-$tables" "$file" ''
@@ -132,6 +144,7 @@ for tables in shared local; do
     stop "$NSXIV"; NSXIV=
 done
 
+long_file() {
 echo "== resident memory, 300 x 300, 1000 frames, 20 ms a frame, ems = no"
 file=$WORK/long.gif
 "$WRITER" "$file" 300 1000 2 local
@@ -149,3 +162,37 @@ peak=$(awk '/^VmHWM:/ { print $2 }' /proc/"$VIEWER"/status)
 printf 'lumorama: %d KB at frame 2, %d KB after frame 1000 (peak %d KB), file %d KB\n' \
     "$started" "$after" "$peak" $(($(stat -c %s "$file") / 1024))
 printf 'nsxiv:    %d KB playing the same file\n' "$(rss "$NSXIV")"
+stop "$VIEWER"; VIEWER=
+stop "$NSXIV"; NSXIV=
+}
+part 2 && long_file
+
+# goal TAG NAME FILE: both play the file at once; the share of one core over SECONDS_PLAY
+# (all threads, from schedstat) and the resident memory at the end, of each.
+goal() {
+    start_lumorama "$WORK/g-$1" "$3" ''
+    start_nsxiv "$3"
+    sleep 3
+    l0=$(runtime "$VIEWER") n0=$(runtime "$NSXIV")
+    sleep "$SECONDS_PLAY"
+    l1=$(runtime "$VIEWER") n1=$(runtime "$NSXIV")
+    lr=$(rss "$VIEWER") nr=$(rss "$NSXIV")
+    printf '%-26s lumorama %6.2f %% %7d KB   nsxiv %6.2f %% %7d KB   CPU ratio %.2f  memory ratio %.2f\n' \
+        "$2" "$(awk "BEGIN { print 100 * ($l1 - $l0) / 1e9 / $SECONDS_PLAY }")" "$lr" \
+        "$(awk "BEGIN { print 100 * ($n1 - $n0) / 1e9 / $SECONDS_PLAY }")" "$nr" \
+        "$(awk "BEGIN { print ($l1 - $l0) / ($n1 - $n0) }")" "$(awk "BEGIN { print $lr / $nr }")"
+    stop "$VIEWER"; VIEWER=
+    stop "$NSXIV"; NSXIV=
+}
+
+if part 3; then
+    echo "== the goals, for $SECONDS_PLAY s each (both at once)"
+    "$WRITER" "$WORK/photo1000.gif" 1000 20 10 photo
+    "$WRITER" "$WORK/photo320.gif" 320x240 40 10 photo
+    "$WRITER" "$WORK/photo500.gif" 500 40 10 photo
+    "$WRITER" "$WORK/long783.gif" 480x360 783 4 local
+    goal p1000 "1000x1000 photo, 20 fr" "$WORK/photo1000.gif"
+    goal p320 "320x240 photo, 40 fr" "$WORK/photo320.gif"
+    goal p500 "500x500 photo, 40 fr" "$WORK/photo500.gif"
+    goal l783 "480x360, 783 fr, local" "$WORK/long783.gif"
+fi

@@ -1,9 +1,11 @@
-// Writes an animated GIF for the playback benchmarks: FRAMES frames of SIDE x SIDE, each
-// the whole canvas, a ring pattern moving on, DELAY hundredths of a second apart, looping
-// for ever; with "local" every frame has a colour table of its own (the colours turn a
-// little from frame to frame), else all share the global table.
+// Writes an animated GIF for the playback benchmarks: FRAMES frames of SIDE x SIDE (or
+// WIDTHxHEIGHT), each the whole canvas, a ring pattern moving on, DELAY hundredths of a
+// second apart, looping for ever; with "local" every frame has a colour table of its own
+// (the colours turn a little from frame to frame), else all share the global table. With
+// "photo" the frames are smooth shading with noise, like a dithered photo, which the
+// format compresses as little as it compresses photos.
 //
-//   write_animation OUT SIDE FRAMES DELAY [local]
+//   write_animation OUT SIDE|WxH FRAMES DELAY [local] [photo]
 #include <gif_lib.h>
 
 #include <cmath>
@@ -26,12 +28,19 @@ static void Table(ColorMapObject *map, int turn)
 int main(int argc, char **argv)
 {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: write_animation OUT SIDE FRAMES DELAY [local]\n");
+        std::fprintf(stderr, "usage: write_animation OUT SIDE|WxH FRAMES DELAY [local] [photo]\n");
         return 2;
     }
-    int side = std::atoi(argv[2]), frames = std::atoi(argv[3]), delay = std::atoi(argv[4]);
-    bool local = argc > 5 && std::strcmp(argv[5], "local") == 0;
-    if (side < 1 || side > 3000 || frames < 1 || delay < 0) {
+    int width = std::atoi(argv[2]), height = width, frames = std::atoi(argv[3]),
+        delay = std::atoi(argv[4]);
+    if (const char *x = std::strchr(argv[2], 'x'))
+        height = std::atoi(x + 1);
+    bool local = false, photo = false;
+    for (int i = 5; i < argc; i++) {
+        local = local || std::strcmp(argv[i], "local") == 0;
+        photo = photo || std::strcmp(argv[i], "photo") == 0;
+    }
+    if (width < 1 || width > 3000 || height < 1 || height > 3000 || frames < 1 || delay < 0) {
         std::fprintf(stderr, "write_animation: bad size, count or delay\n");
         return 2;
     }
@@ -44,13 +53,14 @@ int main(int argc, char **argv)
     EGifSetGifVersion(out, true);
     ColorMapObject *map = GifMakeMapObject(256, nullptr);
     Table(map, 0);
-    bool ok = EGifPutScreenDesc(out, side, side, 8, 0, map) == GIF_OK;
+    bool ok = EGifPutScreenDesc(out, width, height, 8, 0, map) == GIF_OK;
     const GifByteType forever[3] = {1, 0, 0};
     ok = ok && EGifPutExtensionLeader(out, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
          EGifPutExtensionBlock(out, 11, "NETSCAPE2.0") == GIF_OK &&
          EGifPutExtensionBlock(out, 3, forever) == GIF_OK && EGifPutExtensionTrailer(out) == GIF_OK;
-    std::vector<GifPixelType> row(static_cast<size_t>(side));
-    double c = side / 2.0;
+    std::vector<GifPixelType> row(static_cast<size_t>(width));
+    double cx = width / 2.0, cy = height / 2.0;
+    uint32_t seed = 1;
     for (int k = 0; k < frames && ok; k++) {
         GraphicsControlBlock gcb{1, false, delay, NO_TRANSPARENT_COLOR};
         GifByteType control[4];
@@ -58,13 +68,18 @@ int main(int argc, char **argv)
         if (local)
             Table(map, k * 3);
         ok = EGifPutExtension(out, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_OK &&
-             EGifPutImageDesc(out, 0, 0, side, side, false, local ? map : nullptr) == GIF_OK;
-        for (int y = 0; y < side && ok; y++) {
-            for (int x = 0; x < side; x++) {
-                double r = std::hypot(x - c - 0.3 * k, y - c);
-                row[size_t(x)] = GifPixelType(int(r * 2 + k * 5 + (x ^ y) / 32) & 255);
+             EGifPutImageDesc(out, 0, 0, width, height, false, local ? map : nullptr) == GIF_OK;
+        for (int y = 0; y < height && ok; y++) {
+            for (int x = 0; x < width; x++) {
+                double r = std::hypot(x - cx - 0.3 * k, y - cy);
+                int v = int(r * 2 + k * 5 + (x ^ y) / 32);
+                if (photo) {
+                    seed = seed * 1103515245u + 12345u;
+                    v = int(r * 0.2 + x * 0.05 + k * 3) + int(seed >> 16) % 24;
+                }
+                row[size_t(x)] = GifPixelType(v & 255);
             }
-            ok = EGifPutLine(out, row.data(), side) == GIF_OK;
+            ok = EGifPutLine(out, row.data(), width) == GIF_OK;
         }
     }
     GifFreeMapObject(map);

@@ -60,6 +60,20 @@ static bool ApplyResolutions(const std::string &value, ConfigResult &result)
     return true;
 }
 
+// animcache = MB: a whole number in 0 .. ANIMATION_CACHE_MAX_MB, else -1.
+static int AnimationCacheValue(const std::string &value)
+{
+    if (value.empty() || value.size() > 5)
+        return -1;
+    int n = 0;
+    for (char c : value) {
+        if (!IsDigit(c))
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n <= ANIMATION_CACHE_MAX_MB ? n : -1;
+}
+
 // files = N: a whole number in FILES_DEFAULT .. FILES_SETTING_MAX, else -1.
 static int FileLimitValue(const std::string &value)
 {
@@ -144,6 +158,14 @@ static bool ApplyLine(const std::string &line, const std::string &path, bool &re
     } else if (strcasecmp(k, "animate") == 0) {
         if (strcasecmp(value.c_str(), "yes") == 0)
             settings.animate = true;
+    } else if (strcasecmp(k, "animcache") == 0) {
+        int mb = AnimationCacheValue(value);
+        if (mb < 0) {
+            std::fprintf(stderr, "animcache number `%s' is not in 0..%d in config file `%s'\n",
+                         value.c_str(), ANIMATION_CACHE_MAX_MB, path.c_str());
+            return false;
+        }
+        settings.animationCacheMB = mb;
     } else if (strcasecmp(k, "fit") == 0) {
         if (strcasecmp(value.c_str(), "yes") == 0)
             settings.fit = true;

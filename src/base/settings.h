@@ -5,6 +5,8 @@
 
 #include "base/storage.h"
 
+constexpr int ANIMATION_CACHE_MAX_MB = 4096;
+
 struct Settings {
     int8_t resolutionIndex = -1;            // -1: not chosen yet
     bool resolutionConfigured[5] = {true, true, true, true, true};
@@ -29,6 +31,7 @@ struct Settings {
     int fileLimit = 150;                    // names the file list and image table hold
     bool longNames = false;                 // dialogs take names as long as the system's
     bool recursive = false;                 // -r: named folders are walked with their subfolders
+    int animationCacheMB = 64;              // decoded frames kept, in megabytes (animcache)
 };
 
 extern Settings settings;

@@ -11,7 +11,10 @@
 // straight from where the manager keeps the pages, without mapping them into the frame.
 // The buffer file is written and read through a mapping of it where the system maps it:
 // the file is made long enough for every region given, and a read goes no further than
-// the store has written, as a read of the file would.
+// the store has written, as a read of the file would. The mapping holds the pages of the
+// last RESIDENT_REGIONS regions read or written (the picture in view, or the one being
+// loaded); the pages of older ones are let go, their data staying in the file, so the
+// program does not hold every picture of the file in its memory.
 #include "store/rowstore.h"
 
 #include <fcntl.h>
@@ -36,6 +39,8 @@ constexpr int EMS_MIN_BUDGET = 2;           // kind 2 needs a budget above this
 // Every region the buffer file can come to hold: one for each handle.
 constexpr size_t FILE_ROOM = size_t(BUF_HANDLES) * BUF_CAPACITY;
 constexpr uint64_t FILE_GROWTH = 64 * uint64_t(BUF_CAPACITY);
+// Some 8 MB: the widest picture in view at half its size, so a redraw finds its pages held.
+constexpr int RESIDENT_REGIONS = 256;
 
 struct BufferEntry {
     uint8_t place;                          // a BufferPlace
@@ -65,12 +70,16 @@ struct RowStore {
     int pagesOwned;
     int budget;
     int nextPage;
+    // The file regions whose pages the mapping may hold, a ring oldest first.
+    uint16_t resident[RESIDENT_REGIONS];
+    int residentCount, residentNext;
 };
 
 static BufferEntry entries[BUF_HANDLES];
 static RowStore store;
 static uint8_t moveBuffer[EMM_PAGE_BYTES];
 static uint8_t rowsBuffer[BUF_CAPACITY];   // a file read of ReadBufRows: runs and gaps
+static bool regionResident[BUF_HANDLES];    // by region number: in the ring
 
 static FILE *Log()
 {
@@ -170,6 +179,26 @@ static bool TransferFileAt(uint8_t *bytes, uint32_t offset, unsigned count, bool
     return true;
 }
 
+// The region of the mapping at offset is about to be read or written: it joins the ring,
+// and when the ring is full the oldest region's pages go (with the pages it shares at
+// its ends with its neighbours, which their next access takes again).
+static void TouchRegion(uint32_t offset)
+{
+    unsigned region = offset / BUF_CAPACITY;
+    if (region >= unsigned(BUF_HANDLES) || regionResident[region])
+        return;
+    if (store.residentCount == RESIDENT_REGIONS) {
+        unsigned oldest = store.resident[store.residentNext];
+        regionResident[oldest] = false;
+        PlatformReleaseMapped(store.map + size_t(oldest) * BUF_CAPACITY, BUF_CAPACITY);
+    } else {
+        store.residentCount++;
+    }
+    store.resident[store.residentNext] = uint16_t(region);
+    store.residentNext = (store.residentNext + 1) % RESIDENT_REGIONS;
+    regionResident[region] = true;
+}
+
 // Into the mapping where the file is long enough, which costs a block a copy where a
 // write call costs it a look-up and a dirty mark for every 4 KB page as well. Where the
 // mapping has no page (the file was cut short from outside, or the disk has no room),
@@ -177,8 +206,10 @@ static bool TransferFileAt(uint8_t *bytes, uint32_t offset, unsigned count, bool
 static bool WriteFileAt(const void *source, uint32_t offset, unsigned count)
 {
     const uint8_t *bytes = static_cast<const uint8_t *>(source);
-    bool mapped = store.map && uint64_t(offset) + count <= store.fileSize &&
-                  PlatformCopyMapped(store.map + offset, count, bytes, count, count, 1);
+    bool inMap = store.map && uint64_t(offset) + count <= store.fileSize;
+    if (inMap)
+        TouchRegion(offset);
+    bool mapped = inMap && PlatformCopyMapped(store.map + offset, count, bytes, count, count, 1);
     if (!mapped && !TransferFileAt(const_cast<uint8_t *>(bytes), offset, count, true))
         return false;
     store.fileEnd = std::max(store.fileEnd, uint64_t(offset) + count);
@@ -199,9 +230,12 @@ static bool ReadFileRuns(uint8_t *destination, unsigned pitch, uint32_t offset, 
                          unsigned stride, unsigned rows)
 {
     uint64_t span = uint64_t(rows - 1) * stride + count;
-    if (store.map)                          // the file may be longer than what was written
-        return offset + span <= store.fileEnd &&
-               PlatformCopyMapped(destination, pitch, store.map + offset, stride, count, rows);
+    if (store.map) {                        // the file may be longer than what was written
+        if (offset + span > store.fileEnd)
+            return false;
+        TouchRegion(offset);
+        return PlatformCopyMapped(destination, pitch, store.map + offset, stride, count, rows);
+    }
     bool whole = rows == 1 || (stride == count && pitch == count);   // one run
     if (!ReadFileAt(whole ? destination : rowsBuffer, offset, unsigned(span)))
         return false;
@@ -423,6 +457,7 @@ int InitBuf(int kind)
     if (store.ready)
         CloseBuf();
     std::memset(entries, 0, sizeof entries);
+    std::memset(regionResident, 0, sizeof regionResident);
     store = RowStore();
     store.ready = true;
     FindFileName(settings.bufferDirectory.empty() ? "." : settings.bufferDirectory);
@@ -589,6 +624,7 @@ void CloseBuf()
         PlatformRemoveWorkingFile(store.workingSlot);
     }
     std::memset(entries, 0, sizeof entries);
+    std::memset(regionResident, 0, sizeof regionResident);
     store = RowStore();
 }
 

@@ -53,6 +53,7 @@ struct FrameHeader {
     int disposal = 0;
     int transparent = -1;
     int delayCs = 0;
+    const FrameCacheEntry *kept = nullptr;  // the frame's decoded rows, when kept
 };
 
 enum RecordResult { RECORD_IMAGE, RECORD_END, RECORD_ERROR };
@@ -502,9 +503,9 @@ static void ApplyDisposal(Animation &a)
     a.pendingDisposal = 0;
 }
 
-static void PutRow(const Animation &a, uint8_t *dst, const uint8_t *src, int count, int transparent)
+static void PutRow(const uint8_t *lookup, uint8_t *dst, const uint8_t *src, int count,
+                   int transparent)
 {
-    const uint8_t *lookup = a.lookup;
     if (transparent < 0) {
         for (int x = 0; x < count; x++)
             dst[x] = lookup[src[x]];
@@ -514,10 +515,53 @@ static void PutRow(const Animation &a, uint8_t *dst, const uint8_t *src, int cou
         dst[x] = src[x] == transparent ? dst[x] : lookup[src[x]];
 }
 
+// The rectangle frame k draws on the canvas, or none.
+static AnimationRect FrameRect(const Animation &a, const AnimationFrame &f)
+{
+    AnimationRect r = Clip(a, f.left, f.top, f.width, f.height);
+    return Empty(r) ? AnimationRect{0, 0, 0, 0} : r;
+}
+
+// What DrawFrame does after it put frame k on the canvas.
+static void FrameDrawn(Animation &a, int k, const AnimationRect &r, int disposal)
+{
+    a.current = k;
+    a.pending = r;
+    a.pendingDisposal = uint8_t(disposal);
+}
+
+// Frame k from its decoded rows in the cache, as DrawFrame would decode them; the work
+// is counted as if they were decoded, so the schedule goes as it goes without the cache.
+static void DrawKeptFrame(Animation &a, int k, const FrameCacheEntry &kept)
+{
+    const AnimationFrame &f = a.frames[k];
+    AnimationRect r = FrameRect(a, f);
+    int disposal = f.disposal == 3 && !a.saved ? 0 : f.disposal;
+    if (disposal == 3)
+        CopyRect(a, r, true);
+    for (int y = 0; y < kept.height; y++) {
+        uint8_t *dst = a.canvas + size_t(r.y0 + y) * a.width + r.x0;
+        const uint8_t *src = kept.rows + size_t(y) * kept.width;
+        if (kept.mapped)
+            std::memcpy(dst, src, size_t(kept.width));
+        else
+            PutRow(kept.lookup, dst, src, kept.width, kept.transparent);
+    }
+    if (f.drawn && !Empty(r))
+        a.work += int64_t(f.width) * f.height;
+    a.work += FRAME_WORK;
+    FrameDrawn(a, k, r, disposal);
+}
+
 // Reads frame k's records up to its pixel data: on from where the stream is when it
-// is there, else from the frame's offset.
+// is there, else from the frame's offset. A frame kept in the cache reads nothing, and
+// the file stays where it is.
 static bool ReadFrame(Animation &a, int k, FrameHeader &h)
 {
+    h = FrameHeader();
+    h.kept = FrameCacheFind(a.cache, k);
+    if (h.kept)
+        return true;
     if (a.streamFrame != k && !Seek(a, a.frames[k].offset))
         return false;
     a.streamFrame = -1;
@@ -537,33 +581,50 @@ static void MarkBroken(Animation &a, int k)
 // fault stay and the next frame is sought by its offset; false then.
 static bool PaintFrame(Animation &a, int k, const FrameHeader &h)
 {
+    if (h.kept) {
+        DrawKeptFrame(a, k, *h.kept);       // only whole frames are kept
+        return true;
+    }
     const AnimationFrame &f = a.frames[k];
-    AnimationRect r = Clip(a, f.left, f.top, f.width, f.height);
-    if (Empty(r))
-        r = {0, 0, 0, 0};
+    AnimationRect r = FrameRect(a, f);
     int disposal = f.disposal == 3 && !a.saved ? 0 : f.disposal;
     if (disposal == 3)
         CopyRect(a, r, true);
     bool whole;
-    if (f.drawn && !Empty(r)) {
+    bool drawn = f.drawn && !Empty(r);
+    FrameCacheEntry *keep = FrameCacheStart(a.cache, k, drawn ? r.x1 - r.x0 : 0,
+                                            drawn ? r.y1 - r.y0 : 0);
+    if (drawn) {
         MakeLookup(a);
         int transparent = h.transparent;
         whole = DecodeRows(a, [&](int y, const uint8_t *row) {
             int cy = f.top + y;
-            if (cy < a.height)
-                PutRow(a, a.canvas + size_t(cy) * a.width + r.x0, row, r.x1 - r.x0, transparent);
+            if (cy >= a.height)
+                return;
+            uint8_t *dst = a.canvas + size_t(cy) * a.width + r.x0;
+            PutRow(a.lookup, dst, row, r.x1 - r.x0, transparent);
+            // An opaque row is kept as it went onto the canvas.
+            if (keep)
+                std::memcpy(keep->rows + size_t(y) * keep->width, transparent < 0 ? dst : row,
+                            size_t(keep->width));
         });
+        if (keep) {
+            std::memcpy(keep->lookup, a.lookup, sizeof keep->lookup);
+            keep->transparent = transparent;
+            keep->mapped = transparent < 0;
+        }
     } else {
         whole = SkipPixels(a);
     }
     a.work += FRAME_WORK;
-    if (whole)
+    if (whole) {
+        FrameCacheKeep(a.cache, k, keep);
         a.streamFrame = k + 1;
-    else
+    } else {
+        FrameCacheDrop(a.cache, keep);
         MarkBroken(a, k);
-    a.current = k;
-    a.pending = r;
-    a.pendingDisposal = uint8_t(disposal);
+    }
+    FrameDrawn(a, k, r, disposal);
     return whole;
 }
 
@@ -714,6 +775,7 @@ bool AnimationOpen(Animation &a, const char *path, int maxColours)
         a.saved = static_cast<uint8_t *>(Hold(a, area));
     if (!a.canvas || (restores && !a.saved))
         return Fail(a, ANIMATION_NO_MEMORY);
+    FrameCacheOpen(a.cache, a.frameCount, a.in.fd);
     Reach(a, 0, 0, INT64_MAX);
     if (a.frameCount < 2)
         return Fail(a, ANIMATION_NOT_ANIMATED);
@@ -728,6 +790,7 @@ void AnimationClose(Animation &a)
     std::free(a.canvas);
     std::free(a.saved);
     std::free(a.band);
+    FrameCacheClose(a.cache);
     a = Animation();
 }
 
@@ -771,7 +834,7 @@ int AnimationDelayMs(const Animation &a, int index)
 
 size_t AnimationBytesHeld(const Animation &a)
 {
-    return a.bytesHeld;
+    return a.bytesHeld + FrameCacheBytes(a.cache);
 }
 
 // --- Stepping ---

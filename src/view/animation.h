@@ -22,12 +22,15 @@
 // it play (their records are found by the lengths of the blocks); a frame whose records
 // cannot be read ends the frame list before it.
 //
-// Memory does not grow with the number of frames: the engine holds the canvas, a copy
-// of the canvas for frames that restore the previous picture (only when the file has
-// such frames), a band of decoded rows, a read buffer, and 32 bytes a frame for the
-// frame list. Playing on decodes the next frame from the file; a new loop seeks back.
-// Building the palette of several tables takes some 5 MB for a while. No allocation
-// throws: each that fails makes AnimationOpen fail with ANIMATION_NO_MEMORY.
+// Memory does not grow with the number of frames past a bound: the engine holds the
+// canvas, a copy of the canvas for frames that restore the previous picture (only when
+// the file has such frames), a band of decoded rows, a read buffer, 32 bytes a frame for
+// the frame list, and the frame cache, which keeps decoded frames up to the animcache
+// budget (framecache.h). Playing on composes the next frame from the cache where it is
+// kept, else decodes it from the file (and keeps it while the budget has room); a new
+// loop seeks back. Building the palette of several tables takes some 5 MB for a while.
+// No allocation throws: each that fails makes AnimationOpen fail with
+// ANIMATION_NO_MEMORY (the cache then keeps nothing more).
 //
 // Going to an earlier frame (stepping back) composes again from the nearest key frame
 // at or before it: frame 1, a frame that covers the whole canvas without
@@ -45,6 +48,7 @@
 #include <cstdint>
 
 #include "store/images.h"
+#include "view/framecache.h"
 #include "view/gifinput.h"   // MAX_IMAGE_SIDE: the largest canvas, as for still images
 
 struct GifFileType;
@@ -118,6 +122,7 @@ struct Animation {
     int lookupCount = -1;
     int64_t work = 0;                       // pixels decoded since open, and per frame
     size_t bytesHeld = 0;                   // bytes the engine allocated and holds
+    FrameCache cache;                       // decoded frames kept (framecache.h)
 };
 
 // Interlaced images hold their rows in four passes: every 8th row from row 0, every

@@ -43,6 +43,7 @@ void Unchanged(const ConfigResult &r)
     EXPECT_EQ(settings.greeting, defaults.greeting);
     EXPECT_FALSE(settings.interlaced);
     EXPECT_FALSE(settings.animate);
+    EXPECT_EQ(settings.animationCacheMB, 64);
     EXPECT_EQ(settings.bufferDirectory, defaults.bufferDirectory);
 }
 
@@ -90,6 +91,16 @@ const ConfigCase cases[] = {
      [](const ConfigResult &) { EXPECT_TRUE(settings.animate); }},
     {"AnimateOtherValue", "animate = no\nanimate = on\n", 0, "",
      [](const ConfigResult &) { EXPECT_FALSE(settings.animate); }},
+    {"AnimcacheMegabytes", "AnimCache = 16\n", 0, "",
+     [](const ConfigResult &) { EXPECT_EQ(settings.animationCacheMB, 16); }},
+    {"AnimcacheNoneAndMost", "animcache = 0\nanimcache = 4096\nanimcache = 0\n", 0, "",
+     [](const ConfigResult &) { EXPECT_EQ(settings.animationCacheMB, 0); }},
+    {"AnimcacheTooLarge", "animcache = 4097\n", 255,
+     "animcache number `4097' is not in 0..4096 in config file `%s'\n", nullptr},
+    {"AnimcacheNotANumber", "animcache = -1\n", 255,
+     "animcache number `-1' is not in 0..4096 in config file `%s'\n", nullptr},
+    {"AnimcacheEmpty", "animcache =\n", 255,
+     "animcache number `' is not in 0..4096 in config file `%s'\n", nullptr},
     {"BufpathTrailingSlash", "bufpath = /var/tmp/buf/\n", 0, "",
      [](const ConfigResult &) { EXPECT_EQ(settings.bufferDirectory, "/var/tmp/buf"); }},
     {"BufpathOneSlashOnly", "bufpath=buf//\n", 0, "",

@@ -410,6 +410,48 @@ TEST_F(StoreTest, RowsReadAreTheBytesOfTheWholeBuffer)
     EXPECT_EQ(LogText(), "");
 }
 
+// The pages of files the process holds in its memory (RssFile and RssShmem), in KB.
+long FilePagesHeldKB()
+{
+    FILE *f = std::fopen("/proc/self/status", "r");
+    long total = 0, kb = 0;
+    char line[256];
+    while (f && std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "RssFile: %ld", &kb) == 1 || std::sscanf(line, "RssShmem: %ld", &kb) == 1)
+            total += kb;
+    if (f)
+        std::fclose(f);
+    return total;
+}
+
+TEST_F(StoreTest, TheBufferFileIsNotAllHeldInMemory)
+{
+    // 1000 whole buffers (32 MB) written and read back, and read back again in the
+    // other order: the mapping holds the pages of the last 256 regions (8 MB), and every
+    // buffer keeps its bytes.
+    ASSERT_EQ(InitBuf(STORE_FILE), 0);
+    long before = FilePagesHeldKB();
+    std::vector<int> handles;
+    for (int i = 0; i < 1000; i++) {
+        handles.push_back(AllocBuf(BUF_CAPACITY, STORE_FILE));
+        ASSERT_EQ(BufferPlaceOf(handles.back()), PLACE_FILE);
+        std::vector<uint8_t> bytes = Pattern(BUF_CAPACITY, unsigned(i));
+        ASSERT_EQ(WriteBuf(handles.back(), bytes.data(), 0, BUF_CAPACITY), BUF_CAPACITY);
+    }
+    for (int i = 0; i < 1000; i++)
+        ASSERT_TRUE(Holds(handles[size_t(i)], BUF_CAPACITY, unsigned(i))) << i;
+    std::vector<uint8_t> rows(100 * 10);
+    for (int i = 999; i >= 0; i--) {
+        std::vector<uint8_t> whole = Pattern(BUF_CAPACITY, unsigned(i));
+        ASSERT_EQ(ReadBufRows(handles[size_t(i)], rows.data(), 100, 50, 100, 3000, 10), 1000);
+        for (int r = 0; r < 10; r++)
+            ASSERT_TRUE(std::equal(rows.begin() + r * 100, rows.begin() + r * 100 + 100,
+                                   whole.begin() + 50 + r * 3000)) << i;
+    }
+    EXPECT_LT(FilePagesHeldKB() - before, 8 * 1024 + 512);
+    EXPECT_EQ(LogText(), "");
+}
+
 TEST_F(StoreTest, MemoryBufferGrowsForAWritePastIt)
 {
     ASSERT_EQ(InitBuf(STORE_MEMORY), 0);

@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "support/animated_gifs.h"
 #include "support/e2e.h"
 #include "view/animation.h"
@@ -688,9 +690,18 @@ size_t HeapInUse()
     return mallinfo2().uordblks;
 }
 
+// The frame cache's budget for one test.
+struct CacheBudget {
+    int before = settings.animationCacheMB;
+    explicit CacheBudget(int mb) { settings.animationCacheMB = mb; }
+    ~CacheBudget() { settings.animationCacheMB = before; }
+};
+
 TEST_F(AnimationTest, MemoryDoesNotGrowWithTheFrames)
 {
-    // 500 frames, each with a local table of its own and a disposal that keeps a copy.
+    // 500 frames, each with a local table of its own and a disposal that keeps a copy;
+    // no frame cache.
+    CacheBudget none(0);
     AnimationPlan plan;
     plan.screenWidth = plan.screenHeight = 32;
     plan.loop = 0;
@@ -718,6 +729,121 @@ TEST_F(AnimationTest, MemoryDoesNotGrowWithTheFrames)
     }
 }
 
+// 400 frames of 64 x 64 with a table each and every disposal: some 1.7 MB of rows.
+AnimationPlan ManyFrames()
+{
+    AnimationPlan plan;
+    plan.screenWidth = plan.screenHeight = 80;
+    plan.loop = 0;
+    for (int k = 0; k < 400; k++) {
+        FramePlan f = Solid(k % 16, k % 8, 64, 64, 0, k % 4);
+        for (int i = 0; i < 256; i++)
+            f.local.insert(f.local.end(), {uint8_t(i), uint8_t(k), uint8_t(i ^ k)});
+        f.pixel = [k](int x, int y) { return (x * y + k) % 256; };
+        f.transparent = k % 3 ? -1 : 7;
+        plan.frames.push_back(f);
+    }
+    return plan;
+}
+
+TEST_F(AnimationTest, TheFrameCacheKeepsToItsBudget)
+{
+    // Frames are kept while the budget has room, not past it, and a second loop takes
+    // nothing more.
+    CacheBudget one(1);
+    ASSERT_TRUE(Open(ManyFrames(), 64));
+    ASSERT_EQ(a.frameCount, 400);
+    size_t engine = AnimationBytesHeld(a) - FrameCacheBytes(a.cache);
+    while (a.current < 399)
+        ASSERT_TRUE(AnimationNextFrame(a));
+    size_t held = AnimationBytesHeld(a), heap = HeapInUse();
+    EXPECT_EQ(held, engine + FrameCacheBytes(a.cache));
+    EXPECT_LE(FrameCacheBytes(a.cache), size_t(1) << 20);
+    EXPECT_GT(FrameCacheBytes(a.cache), (size_t(1) << 20) - 64 * 64 - sizeof(FrameCacheEntry));
+    for (int i = 0; i < 400; i++)
+        ASSERT_TRUE(AnimationNextFrame(a));
+    EXPECT_EQ(AnimationBytesHeld(a), held);
+    if (heap > 0) {                             // 0 where a sanitizer owns the heap
+        EXPECT_LT(HeapInUse(), heap + 16 * 1024);
+    }
+}
+
+// Read calls of this process so far (their count, unlike their bytes, does not change
+// with the length of the figures read).
+long ReadCalls()
+{
+    std::string io = ReadFile("/proc/self/io");
+    size_t at = io.find("syscr:");
+    return at == std::string::npos ? -1 : std::stol(io.substr(at + 6));
+}
+
+// Two loops of frames after the one on the canvas, as rows of digits.
+std::vector<std::string> Loops(Animation &a, std::vector<std::string> (*rows)(const Animation &))
+{
+    std::vector<std::string> frames;
+    for (int i = 0; i < 2 * a.frameCount; i++) {
+        EXPECT_TRUE(AnimationNextFrame(a));
+        frames.push_back(rows(a)[0]);
+    }
+    return frames;
+}
+
+std::vector<std::string> CanvasOf(const Animation &a)
+{
+    return {std::string(reinterpret_cast<const char *>(a.canvas), size_t(a.width) * a.height)};
+}
+
+TEST_F(AnimationTest, KeptFramesComposeAsDecodedOnes)
+{
+    // Every disposal, transparency, interlacing, frames clipped by the canvas, outside
+    // it and too large to draw, a table each: the frames of two loops with the cache are
+    // those without it, once a loop is kept the file is not read again, and a file cut
+    // short is read again and plays as it does without the cache.
+    AnimationPlan disposals;
+    disposals.global = SIX;
+    disposals.background = 5;
+    disposals.frames = {Solid(0, 0, 2, 2, 1, 3), Solid(2, 0, 2, 2, 2, 2), Solid(0, 2, 4, 2, 3),
+                        Solid(1, 1, 2, 2, 4, 3), Solid(0, 0, 1, 4, 1)};
+    AnimationPlan layers;
+    layers.global = SIX;
+    FramePlan checks = Solid(0, 0, 4, 4, 0, 1);
+    checks.pixel = [](int x, int y) { return (x + y) % 2 ? 3 : 2; };
+    checks.transparent = 3;
+    FramePlan rows = Solid(1, 2, 5, 9, 0, 2);
+    rows.pixel = [](int x, int y) { return (y + x) % 6; };
+    rows.interlaced = true;
+    FramePlan own = Solid(2, 1, 3, 2, 0);
+    own.local = {9, 9, 9, 200, 100, 0, 7, 7, 7};
+    own.pixel = [](int x, int) { return x; };
+    layers.frames = {Solid(0, 0, 4, 4, 1), checks, rows, Solid(10, 10, 2, 2, 3), own,
+                     Solid(0, 0, 3100, 1, 4), Solid(3, 0, 1, 4, 2, 3)};
+    const AnimationPlan *plans[] = {&disposals, &layers, nullptr};
+    AnimationPlan many = ManyFrames();
+    plans[2] = &many;
+    for (const AnimationPlan *p : plans) {
+        AnimationPlan plan = *p;
+        plan.loop = 0;
+        std::string path = Write(plan);
+        std::vector<std::string> decoded, kept;
+        {
+            CacheBudget none(0);
+            ASSERT_TRUE(AnimationOpen(a, path.c_str(), 64));
+            decoded = Loops(a, CanvasOf);
+        }
+        ASSERT_TRUE(AnimationOpen(a, path.c_str(), 64));
+        kept = Loops(a, CanvasOf);
+        EXPECT_EQ(kept, decoded) << plan.frames.size() << " frames";
+        long probe = ReadCalls(), read = ReadCalls();      // reading the figure counts too
+        EXPECT_EQ(Loops(a, CanvasOf), decoded) << plan.frames.size() << " frames";
+        EXPECT_EQ(ReadCalls() - read, read - probe) << plan.frames.size() << " frames";
+        EXPECT_FALSE(a.truncated);
+        ASSERT_EQ(truncate(path.c_str(), 0), 0);
+        EXPECT_FALSE(AnimationNextFrame(a) && a.current > 0) << "the file is read again";
+        EXPECT_TRUE(a.truncated);
+        AnimationClose(a);
+    }
+}
+
 // The address space of this process, in bytes.
 size_t AddressSpace()
 {
@@ -731,8 +857,13 @@ int OpenWithRoom(const std::string &path, size_t room)
 {
     pid_t child = fork();
     if (child == 0) {
-        // Large blocks from mappings of their own, which the limit counts at once.
+        // Large blocks from mappings of their own, which the limit counts at once; the
+        // room the heap has left free by the tests before is taken first, so that it
+        // is not room beside the limit.
         mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+        while (mallinfo2().fordblks > 64 * 1024)
+            if (!std::malloc(16 * 1024))
+                break;
         size_t limit = AddressSpace() + room;
         rlimit r{limit, limit};
         setrlimit(RLIMIT_AS, &r);

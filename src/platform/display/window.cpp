@@ -924,17 +924,24 @@ static void Leave()
 }
 
 // One row of the mode through the palette, repeated to the scale, into the surface.
-static void ConvertRow(SDL_Surface *target, int y, const uint8_t *source, const Uint32 *colours)
+// Pixels x0 <= x < x1 of row y.
+static void ConvertRow(SDL_Surface *target, int y, const uint8_t *source, const Uint32 *colours,
+                       int x0, int x1)
 {
     int scale = video.scale;
     uint8_t *first = static_cast<uint8_t *>(target->pixels) + size_t(video.top + y * scale) *
-                     target->pitch + size_t(video.left) * 4;
+                     target->pitch + size_t(video.left + x0 * scale) * 4;
     Uint32 *out = reinterpret_cast<Uint32 *>(first);
-    for (int x = 0; x < video.width; x++)
-        for (int i = 0; i < scale; i++)
-            *out++ = colours[source[x]];
+    if (scale == 2) {                       // the common scale, without the inner loop
+        for (int x = x0; x < x1; x++, out += 2)
+            out[0] = out[1] = colours[source[x]];
+    } else {
+        for (int x = x0; x < x1; x++)
+            for (int i = 0; i < scale; i++)
+                *out++ = colours[source[x]];
+    }
     for (int i = 1; i < scale; i++)
-        std::memcpy(first + size_t(i) * target->pitch, first, size_t(video.width) * scale * 4);
+        std::memcpy(first + size_t(i) * target->pitch, first, size_t(x1 - x0) * scale * 4);
 }
 
 // The new surface's pages are made at once, in one call: page by page as the first
@@ -1054,9 +1061,16 @@ static void Present()
         uint8_t *shown = video.shownPixels.data() + size_t(y) * video.width;
         if (!all && std::memcmp(shown, source, size_t(video.width)) == 0)
             continue;
-        std::memcpy(shown, source, size_t(video.width));
+        // Only the changed part of the row is converted (a frame of an animation
+        // changes the view's columns, not the panel's).
+        int x0 = 0, x1 = video.width;
+        while (!all && shown[x0] == source[x0])
+            x0++;
+        while (!all && shown[x1 - 1] == source[x1 - 1])
+            x1--;
+        std::memcpy(shown + x0, source + x0, size_t(x1 - x0));
         if (video.scale > 0)
-            ConvertRow(target, y, source, colours);
+            ConvertRow(target, y, source, colours, x0, x1);
         firstRow = y < firstRow ? y : firstRow;
         lastRow = y;
     }

@@ -152,6 +152,10 @@ void PlatformCopyRows(uint8_t *destination, size_t pitch, const uint8_t *source,
 // when the system cannot map it.
 uint8_t *PlatformMapFile(int fd, size_t length, bool writable);
 void PlatformUnmapFile(const uint8_t *bytes, size_t length);
+// The pages of a mapping that hold any of the bytes are let go: the program no longer
+// holds them, and the next access takes them from the file again (what was written
+// stays in the file).
+void PlatformReleaseMapped(const uint8_t *bytes, size_t length);
 // Copies `rows` runs of count bytes, stride bytes apart, into destination, pitch bytes
 // apart, where either side lies in a mapping. False when a run reached a page that the
 // file does not have (it was cut short since, or a full disk has no room for a page

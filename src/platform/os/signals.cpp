@@ -303,6 +303,16 @@ void PlatformUnmapFile(const uint8_t *bytes, size_t length)
         munmap(const_cast<uint8_t *>(bytes), length);
 }
 
+void PlatformReleaseMapped(const uint8_t *bytes, size_t length)
+{
+    if (!bytes || !length)
+        return;
+    uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    uintptr_t first = uintptr_t(bytes) / page * page;
+    uintptr_t end = (uintptr_t(bytes) + length + page - 1) / page * page;
+    madvise(reinterpret_cast<void *>(first), end - first, MADV_DONTNEED);
+}
+
 bool PlatformCopyMapped(uint8_t *destination, size_t pitch, const uint8_t *source, size_t stride,
                         size_t count, size_t rows)
 {
