@@ -28,7 +28,8 @@ struct Settings {
     bool fit = false;                       // pictures shown whole in the view (the z key)
     int fileLimit = 150;                    // names the file list and image table hold
     bool longNames = false;                 // dialogs take names as long as the system's
-    bool recursive = false;                 // -r: named folders are walked with their subfolders
+    bool recursive = false;
+    std::string thumbCache;                 // folder the overview keeps thumbnails in; empty: none                 // -r: named folders are walked with their subfolders
 };
 
 extern Settings settings;
