@@ -121,7 +121,14 @@ int SharedPalette(const Thumb *thumbs, int count, int colours, uint8_t palette[]
                     const double *sum = h.slots->sums[slot];
                     s[m++] = {{sum[1] / sum[0], sum[2] / sum[0], sum[3] / sum[0]}, sum[0]};
                 }
-            n = QuantiseSwatches(s, m, colours, palette);
+            if (h.shift == 0 && m <= colours) {     // the colours themselves fit
+                for (int j = 0; j < m; j++)
+                    for (int c = 0; c < 3; c++)
+                        palette[j][c] = uint8_t(s[j].rgb[c] + 0.5);
+                n = m;
+            } else {
+                n = QuantiseSwatches(s, m, colours, palette);
+            }
             std::free(s);
         }
     }
