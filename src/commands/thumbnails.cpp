@@ -31,7 +31,8 @@ constexpr int LINE_LIMIT = 65536;           // a GIF's widest row
 
 struct Decode {
     uint32_t sums[THUMB_MAX_WIDTH * THUMB_MAX_HEIGHT][4];  // red, green, blue, count
-    uint16_t cellOfX[LINE_LIMIT];
+    uint16_t runStart[THUMB_MAX_WIDTH + 1];   // the first frame column of each cell's run
+    uint64_t packed[256];
     GifPixelType line[LINE_LIMIT];
     uint8_t input[16384];
 };
@@ -65,6 +66,20 @@ static bool SkipExtension(GifFileType *gif)
     return true;
 }
 
+static void SumRow(const GifPixelType *line, uint32_t (*row)[4], int cells)
+{
+    for (int k = 0; k < cells; k++) {
+        uint64_t sum = 0;
+        for (int x = decode.runStart[k]; x < decode.runStart[k + 1]; x++)
+            sum += decode.packed[line[x]];
+        uint32_t *s = row[k];
+        s[0] += uint32_t(sum & 0x1FFFFF);
+        s[1] += uint32_t(sum >> 21 & 0x1FFFFF);
+        s[2] += uint32_t(sum >> 42);
+        s[3] += uint32_t(decode.runStart[k + 1] - decode.runStart[k]);
+    }
+}
+
 // The first picture's rows summed into the cells of a cw x ch grid over the canvas.
 static ThumbState SumFirstPicture(GifFileType *gif, int cw, int ch)
 {
@@ -86,29 +101,36 @@ static ThumbState SumFirstPicture(GifFileType *gif, int cw, int ch)
     if (d.Interlace && !settings.interlaced)
         return THUMB_REFUSED;
     const ColorMapObject *map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-    if (!map || d.Width <= 0 || d.Height <= 0 || d.Width > LINE_LIMIT)
+    if (!map || d.Width <= 0 || d.Height <= 0 || d.Width > LINE_LIMIT || d.Left >= canvasW)
         return THUMB_BROKEN;
-    for (int x = 0; x < d.Width; x++) {
-        long cx = d.Left + x;
-        decode.cellOfX[x] = uint16_t(cx < canvasW ? cx * cw / canvasW : 0xFFFF);
+    // The frame's columns on the canvas, and the first of each cell's run of them.
+    int width = std::max(0, std::min(d.Width, canvasW - d.Left));
+    int firstCell = int(long(d.Left) * cw / canvasW);
+    int cells = 0;
+    for (int x = 0; x < width; x++) {
+        int cell = int(long(d.Left + x) * cw / canvasW);
+        if (x == 0 || cell != firstCell + cells - 1)
+            decode.runStart[cells++] = uint16_t(x);
     }
-    for (int i = 0; i < d.Height; i++) {
-        if (DGifGetLine(gif, decode.line, d.Width) != GIF_OK)
+    decode.runStart[cells] = uint16_t(width);
+    // Red, green and blue in fields of 21 bits: a run's pixels summed in one add each.
+    for (int i = 0; i < 256; i++) {
+        const GifColorType &c = map->Colors[i < map->ColorCount ? i : 0];
+        decode.packed[i] = uint64_t(c.Red) | uint64_t(c.Green) << 21 | uint64_t(c.Blue) << 42;
+    }
+    // Cells of eight rows and more take every other row: the mean of half their rows is
+    // as good, and the sums cost less than the decoding then.
+    int rowStep = canvasH / ch >= 8 ? 2 : 1;
+    // Many rows a call when they fit the buffer: giflib decodes them in one run.
+    int perCall = std::max(1, LINE_LIMIT / d.Width);
+    for (int i = 0; i < d.Height; i += perCall) {
+        int rows = std::min(perCall, d.Height - i);
+        if (DGifGetLine(gif, decode.line, d.Width * rows) != GIF_OK)
             return THUMB_BROKEN;
-        long y = d.Top + StoredRow(i, d.Height, d.Interlace);
-        if (y >= canvasH)
-            continue;
-        uint32_t (*row)[4] = decode.sums + y * ch / canvasH * cw;
-        for (int x = 0; x < d.Width; x++) {
-            if (decode.cellOfX[x] == 0xFFFF)
-                continue;
-            int p = decode.line[x];
-            const GifColorType &c = map->Colors[p < map->ColorCount ? p : 0];
-            uint32_t *s = row[decode.cellOfX[x]];
-            s[0] += c.Red;
-            s[1] += c.Green;
-            s[2] += c.Blue;
-            s[3]++;
+        for (int j = 0; j < rows; j++) {
+            long y = d.Top + StoredRow(i + j, d.Height, d.Interlace);
+            if (y < canvasH && y % rowStep == 0)
+                SumRow(decode.line + size_t(j) * size_t(d.Width), decode.sums + y * ch / canvasH * cw + firstCell, cells);
         }
     }
     return THUMB_READY;
