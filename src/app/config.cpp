@@ -169,6 +169,10 @@ static bool ApplyLine(const std::string &line, const std::string &path, bool &re
     } else if (strcasecmp(k, "fit") == 0) {
         if (strcasecmp(value.c_str(), "yes") == 0)
             settings.fit = true;
+    } else if (strcasecmp(k, "thumbcache") == 0) {
+        if (value.size() > 1 && value.back() == '/')
+            value.pop_back();
+        settings.thumbCache = value;
     } else if (strcasecmp(k, "greeting") == 0) {
         if (value == "no")
             settings.greeting = false;

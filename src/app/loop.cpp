@@ -17,6 +17,7 @@
 #include "commands/keyhandler.h"
 #include "commands/navigation.h"
 #include "commands/openclose.h"
+#include "commands/overview.h"
 #include "commands/resize.h"
 #include "commands/save.h"
 #include "effects/glass.h"
@@ -402,6 +403,7 @@ static const DirectKey directKeys[] = {
     {'j', PenColourDown},     {KEY_ESCAPE, Leave},  {KEY_F1, Help},
     {KEY_F10, ToggleAutoload}, {KEY_PAGE_UP, PageUp}, {KEY_PAGE_DOWN, PageDown},
     {KEY_WHEEL, Wheel},       {KEY_DROP, OpenDroppedFiles}, {'z', FitCommand},
+    {KEY_ENTER, OverviewCommand},       // the overview of the set's thumbnails
     // The frames of an animated file: play or pause, the next and the previous frame.
     {KEY_CTRL_SPACE, PlaybackToggle}, {KEY_CTRL_N, PlaybackNextFrame},
     {KEY_CTRL_P, PlaybackPreviousFrame},

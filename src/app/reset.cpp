@@ -12,6 +12,7 @@
 #include "base/settings.h"
 #include "commands/adjust.h"
 #include "commands/openclose.h"
+#include "commands/overview.h"
 #include "commands/save.h"
 #include "effects/glass.h"
 #include "effects/magnify.h"
@@ -59,6 +60,7 @@ void ResetAllState()
     ResetOpenClose();
     ResetAdjustment();
     ResetSave();
+    ResetOverview();
     greyMode = false;                       // kept from image to image, so not reset above
     ResetPieces();
     ResetTiles();

@@ -32,6 +32,7 @@ struct Settings {
     bool longNames = false;                 // dialogs take names as long as the system's
     bool recursive = false;                 // -r: named folders are walked with their subfolders
     int animationCacheMB = 64;              // decoded frames kept, in megabytes (animcache)
+    std::string thumbCache;                 // folder the overview keeps thumbnails in; empty: none
 };
 
 extern Settings settings;

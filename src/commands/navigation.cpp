@@ -51,6 +51,8 @@ static void ShowImageNumber(int index)
 static int NextIndex(int i) { return (i + 1) % imageTable.count; }
 static int PreviousIndex(int i) { return i == 0 ? imageTable.count - 1 : i - 1; }
 
+static void RedrawCurrent();
+
 // Draws a decoded entry from the row store and makes it current.
 static void ShowLoadedEntry(int i)
 {
@@ -195,6 +197,24 @@ static void Step(int (*step)(int), void (*retry)(int, int))
         return;
     }
     ShowLoadedEntry(i);
+}
+
+// Entry i shown as the chosen one (the overview's): decoded when it is not yet; when it
+// cannot be shown the current one comes back, and an entry refused before beeps.
+void ShowEntry(int i)
+{
+    ImageTable &t = imageTable;
+    if (i < 0 || i >= t.count)
+        return;
+    t.previous = t.current;
+    EntryShown result = TryEntry(i);
+    if (result == ENTRY_SHOWN)
+        return;
+    KeepShown(t.previous);
+    if (result == ENTRY_PASSED) {
+        RedrawCurrent();
+        Beep(BEEP_ERROR);
+    }
 }
 
 void Next() { Step(NextIndex, StepForward); }

@@ -9,6 +9,7 @@ enum EntryShown {
 };
 
 int LoadOnDemand(int index);                // 1 when entry index was decoded
+void ShowEntry(int index);                  // the chosen entry in the viewer
 void Next();
 void Previous();
 void Select();
