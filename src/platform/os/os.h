@@ -105,9 +105,6 @@ bool PlatformWalkFolder(const char *root, const WalkVisitor &visitor);
 // when nothing matches.
 std::string PlatformFindNoCase(const std::string &path);
 std::string PlatformExecutableDirectory();
-// The folder of the user's own files: $XDG_CONFIG_HOME/lumorama, else
-// $HOME/.config/lumorama; "" when neither is set.
-std::string PlatformUserConfigDirectory();
 
 // --- Files ---
 // Files the program expects are regular files: anything else (a FIFO, a device, a
@@ -197,7 +194,8 @@ std::vector<char *> ChildEnvironment();
 // terminal or cannot be read.
 bool PlatformReadStandardInput(std::string &text);
 
-// The user's own folder: $XDG_CONFIG_HOME/lumorama when that is an absolute path, else
+// The folder of the user's own files: $XDG_CONFIG_HOME/lumorama when that is an
+// absolute path (a relative one is ignored, as the base-directory rules say), else
 // $HOME/.config/lumorama; "" without either.
 std::string PlatformUserConfigDirectory();
 
