@@ -60,10 +60,11 @@ static bool ApplyResolutions(const std::string &value, ConfigResult &result)
     return true;
 }
 
-// animcache = MB: a whole number in 0 .. ANIMATION_CACHE_MAX_MB, else -1.
-static int AnimationCacheValue(const std::string &value)
+// A whole number from low to high, else -1 (a value of more digits than high has is
+// out of range however it goes on, so the number never overflows).
+static int NumberIn(const std::string &value, int low, int high)
 {
-    if (value.empty() || value.size() > 5)
+    if (value.empty() || value.size() > std::to_string(high).size())
         return -1;
     int n = 0;
     for (char c : value) {
@@ -71,21 +72,19 @@ static int AnimationCacheValue(const std::string &value)
             return -1;
         n = n * 10 + (c - '0');
     }
-    return n <= ANIMATION_CACHE_MAX_MB ? n : -1;
+    return n >= low && n <= high ? n : -1;
 }
 
-// files = N: a whole number in FILES_DEFAULT .. FILES_SETTING_MAX, else -1.
+// animcache = MB
+static int AnimationCacheValue(const std::string &value)
+{
+    return NumberIn(value, 0, ANIMATION_CACHE_MAX_MB);
+}
+
+// files = N
 static int FileLimitValue(const std::string &value)
 {
-    if (value.empty() || value.size() > 6)
-        return -1;
-    int n = 0;
-    for (char c : value) {
-        if (!IsDigit(c))
-            return -1;
-        n = n * 10 + (c - '0');
-    }
-    return n >= FILES_DEFAULT && n <= FILES_SETTING_MAX ? n : -1;
+    return NumberIn(value, FILES_DEFAULT, FILES_SETTING_MAX);
 }
 
 // The key and value of a line; false for a comment or an empty line.
