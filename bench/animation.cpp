@@ -76,12 +76,8 @@ bool WriteAnimationFile(const std::string &path, int side, int frames)
 bool Setup()
 {
     static bool done, ok;
-    if (done)
+    if (!FirstSetUp(done, ok, workDir))
         return ok;
-    done = true;
-    workDir = MakeBenchDir();
-    if (workDir.empty())
-        return false;
     ok = WriteAnimationFile(AnimationFile(500, 100), 500, 100) &&
          WriteAnimationFile(AnimationFile(1000, 20), 1000, 20);
     return ok;

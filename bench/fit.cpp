@@ -41,12 +41,8 @@ std::string PictureFile(int picture)
 bool Setup()
 {
     static bool done, ok;
-    if (done)
+    if (!FirstSetUp(done, ok, workDir))
         return ok;
-    done = true;
-    workDir = MakeBenchDir();
-    if (workDir.empty())
-        return false;
     ok = WritePicture(PictureFile(PLASMA), 3000, PICTURE_PLASMA, TABLE_DISTINCT) &&
          WritePicture(PictureFile(NOISE), 3000, PICTURE_NOISE, TABLE_DISTINCT) &&
          WritePhoto(PictureFile(PHOTO), 3000, false, 0);

@@ -36,12 +36,8 @@ std::string workDir, benchFile, outFile;
 bool Setup()
 {
     static bool done, ok;
-    if (done)
+    if (!FirstSetUp(done, ok, workDir))
         return ok;
-    done = true;
-    workDir = MakeBenchDir();
-    if (workDir.empty())
-        return false;
     const char *kept = std::getenv("LUMORAMA_BENCH_GIF");
     benchFile = kept && *kept ? kept : workDir + "/picture.gif";
     outFile = workDir + "/out.gif";

@@ -55,12 +55,8 @@ std::string InterlacedFile()
 bool Setup()
 {
     static bool done, ok;
-    if (done)
+    if (!FirstSetUp(done, ok, workDir))
         return ok;
-    done = true;
-    workDir = MakeBenchDir();
-    if (workDir.empty())
-        return false;
     ok = true;
     for (int side : {3000, 500})
         for (int picture : {PICTURE_PLASMA, PICTURE_NOISE})

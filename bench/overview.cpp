@@ -40,12 +40,8 @@ std::vector<char *> texts;
 bool Setup()
 {
     static bool done, ok;
-    if (done)
+    if (!FirstSetUp(done, ok, workDir))
         return ok;
-    done = true;
-    workDir = MakeBenchDir();
-    if (workDir.empty())
-        return false;
     ok = true;
     // Thirty photo-like pictures of 640 x 640 and 800 x 800 and plasma of 1000 x 1000,
     // the other names links to them.

@@ -20,3 +20,16 @@ inline void RemoveBenchDir(const std::string &dir)
     if (std::system(command.c_str()) != 0)
         std::fprintf(stderr, "could not remove %s\n", dir.c_str());
 }
+
+// The first call of a benchmark program's set-up: true when it is to make its files now
+// in a fresh dir; false when done already (ok holds the first answer) or no folder can
+// be made (ok false then).
+inline bool FirstSetUp(bool &done, bool &ok, std::string &dir)
+{
+    if (done)
+        return false;
+    done = true;
+    dir = MakeBenchDir();
+    ok = !dir.empty();
+    return ok;
+}
