@@ -24,20 +24,13 @@ SOURCE=${SOURCE:-$ROOT/tests/data/gifs/harvesters.gif}
 [ -r "$SOURCE" ] || { echo "no $SOURCE" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "needs GNU time (/usr/bin/time)" >&2; exit 1; }
 
-WORK=$(mktemp -d /tmp/lumorama-bench-XXXXXX)
-trap 'rm -rf "$WORK"' EXIT INT TERM
+. "$ROOT/bench/lib.sh"
 
 # run N STORAGE: one run in a fresh directory; prints one line of figures.
 run() {
     n=$1 storage=$2
     dir=$WORK/$storage-$n
-    mkdir -p "$dir"
-    i=1
-    while [ "$i" -le "$n" ]; do
-        cp "$SOURCE" "$dir/$(printf 'h%03d.gif' "$i")"
-        i=$((i + 1))
-    done
-    ln -s "$PROGRAM" "$dir/lumorama"
+    copy_pictures "$dir" "$n"
     # Each file takes a header step, 31 block steps and the one-second name display;
     # the script waits well beyond that (the clock is virtual).
     wait=$((6000 + n * 1500))

@@ -1,7 +1,8 @@
 # The set-up the window benchmarks share, sourced after their checks:
 #   . "$ROOT/bench/lib.sh"
 # It makes the work folder $WORK, removed on exit together with the X server ($XVFB)
-# and a viewer left running ($VIEWER); start_xvfb brings up the server.
+# and a viewer left running ($VIEWER); start_xvfb brings up the server, copy_pictures
+# fills a folder for a run.
 
 WORK=$(mktemp -d /tmp/lumorama-bench-XXXXXX)
 XVFB=
@@ -27,4 +28,16 @@ start_xvfb() {
     DISPLAY=:$(cat "$WORK/display")
     SDL_AUDIODRIVER=dummy
     export DISPLAY SDL_AUDIODRIVER
+}
+
+# copy_pictures DIR N: DIR made with N copies of $SOURCE (h001.gif ...) and a link to
+# $PROGRAM, so that the program reads its settings there.
+copy_pictures() {
+    mkdir -p "$1"
+    i=1
+    while [ "$i" -le "$2" ]; do
+        cp "$SOURCE" "$1/$(printf 'h%03d.gif' "$i")"
+        i=$((i + 1))
+    done
+    ln -s "$PROGRAM" "$1/lumorama"
 }

@@ -19,20 +19,13 @@ SOURCE=$ROOT/tests/data/gifs/harvesters.gif
 [ -x "$PROGRAM" ] || { echo "no program at $PROGRAM (build first)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "needs GNU time (/usr/bin/time)" >&2; exit 1; }
 
-WORK=$(mktemp -d /tmp/lumorama-bench-XXXXXX)
-trap 'rm -rf "$WORK"' EXIT INT TERM
+. "$ROOT/bench/lib.sh"
 
 # peak N STORAGE: the peak resident memory in KB of one run.
 peak() {
     n=$1 storage=$2
     dir=$WORK/$storage-$n
-    mkdir -p "$dir"
-    i=1
-    while [ "$i" -le "$n" ]; do
-        cp "$SOURCE" "$dir/$(printf 'h%03d.gif' "$i")"
-        i=$((i + 1))
-    done
-    ln -s "$PROGRAM" "$dir/lumorama"
+    copy_pictures "$dir" "$n"
     {
         printf 'wait %d\n' $((6000 + n * 1500))
         i=1
