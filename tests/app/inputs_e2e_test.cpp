@@ -96,16 +96,13 @@ struct FullPipe {
 bool WaitsInWriteToStderr(pid_t pid, int timeoutMs)
 {
     std::string path = "/proc/" + std::to_string(pid) + "/syscall";
-    for (int waited = 0; waited <= timeoutMs; waited += 5) {
+    return WaitUntil([&] {
         std::istringstream in(ReadFile(path));
         long number = -1;
         std::string fd;
         in >> number >> fd;
-        if ((number == SYS_write || number == SYS_writev) && fd == "0x2")
-            return true;
-        usleep(5000);
-    }
-    return false;
+        return (number == SYS_write || number == SYS_writev) && fd == "0x2";
+    }, timeoutMs);
 }
 
 TEST_F(InputRun, AFifoNamedAsTheGifIsNoGifFile)

@@ -62,11 +62,8 @@ protected:
     static int Finish(pid_t pid)
     {
         int status = 0;
-        for (int waited = 0; waited < 30000; waited += 10) {
-            if (waitpid(pid, &status, WNOHANG) == pid)
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            usleep(10000);
-        }
+        if (WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 30000))
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         return -1;
@@ -78,13 +75,8 @@ TEST_F(Instances, TwentyViewersInOneDirectoryEachEndWithTheirOwnStatus)
     // One viewer runs on while the twenty come and go, and ends last by an interrupt,
     // which its log holds.
     pid_t keeper = Start(0, "wait 100000\n");
-    bool buffer = false;
-    for (int waited = 0; !buffer && waited < 20000; waited += 10) {
-        buffer = FileExists(dir + "/buffer1.tmp");
-        if (!buffer)
-            usleep(10000);
-    }
-    EXPECT_TRUE(buffer) << "the viewer keeps no buffer file";
+    EXPECT_TRUE(WaitUntil([&] { return FileExists(dir + "/buffer1.tmp"); }))
+        << "the viewer keeps no buffer file";
     const std::string script = "wait 400\nkey e\nwait 300\nkey y\nwait 3000\n";
     std::vector<pid_t> pids;
     for (int n = 1; n <= 20; n++)

@@ -21,17 +21,14 @@ bool Ended(const std::string &pidText)
     int pid = std::atoi(pidText.c_str());
     if (pid <= 0)
         return false;
-    for (int i = 0; i < 2000; i++) {
+    return WaitUntil([&] {
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
         std::string line;
         if (!std::getline(stat, line))
             return true;
         size_t paren = line.rfind(')');
-        if (paren != std::string::npos && line.compare(paren + 2, 1, "Z") == 0)
-            return true;
-        usleep(5000);
-    }
-    return false;
+        return paren != std::string::npos && line.compare(paren + 2, 1, "Z") == 0;
+    });
 }
 
 // The colours of the view area of a snapshot, 64 x 64 pixels at (3, 19).
@@ -182,8 +179,8 @@ TEST_F(KeyHandlerRun, HangingHandlerIsEndedWithItsProcessGroup)
         ViewerProcess viewer = StartViewer(dir, {"-q", "a.gif"}, c.script, options);
         if (c.signal) {
             ASSERT_TRUE(WaitForTraceLine(viewer, "message Running key-handler", 20000));
-            for (int i = 0; i < 2000 && ReadFile(dir + "/child").empty(); i++)
-                usleep(5000);
+            // The handler's child has started (its end is checked below).
+            WaitUntil([&] { return !ReadFile(dir + "/child").empty(); });
             kill(viewer.pid, SIGINT);
         }
         RunResult r = FinishViewer(viewer);

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -511,8 +512,15 @@ TEST_F(DriverTest, AnInterruptSignalToAnotherThreadEndsAWaitForInput)
             if (!DriverLoad(dir + "/h.bgi"))
                 std::_Exit(2);
             PlatformInstallSignals(InterruptSays);
-            std::thread other([] {
-                usleep(100000);         // the program's thread is asleep by then
+            pid_t program = gettid();
+            std::thread other([program] {
+                // Once the program's thread sleeps in its poll: the signal must end it.
+                std::string syscall = "/proc/self/task/" + std::to_string(program) + "/syscall";
+                WaitUntil([&] {
+                    long number = -1;
+                    std::istringstream(ReadFile(syscall)) >> number;
+                    return number == SYS_poll || number == SYS_ppoll;
+                });
                 raise(SIGTERM);         // raise: to this thread
             });
             other.detach();

@@ -176,21 +176,36 @@ ViewerProcess StartViewer(const std::string &dir, const std::vector<std::string>
     return viewer;
 }
 
-bool WaitForTraceLine(const ViewerProcess &viewer, const std::string &prefix, int timeoutMs)
+bool WaitUntil(const std::function<bool()> &done, int timeoutMs)
 {
-    for (int waited = 0; waited <= timeoutMs; waited += 5) {
-        RunResult r;
-        SplitTrace(ReadFile(viewer.dir + "/trace.txt"), r);
-        if (TraceFindPrefix(r, prefix) >= 0)
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        if (done())
             return true;
-        // Ended: it writes no more lines. WNOWAIT leaves the status to FinishViewer.
-        siginfo_t info = {};
-        if (waitid(P_PID, id_t(viewer.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-            info.si_pid != 0)
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long elapsedMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (elapsedMs > timeoutMs)
             return false;
         usleep(5000);
     }
-    return false;
+}
+
+bool WaitForTraceLine(const ViewerProcess &viewer, const std::string &prefix, int timeoutMs)
+{
+    bool found = false;
+    WaitUntil([&] {
+        RunResult r;
+        SplitTrace(ReadFile(viewer.dir + "/trace.txt"), r);
+        found = TraceFindPrefix(r, prefix) >= 0;
+        // Ended: it writes no more lines. WNOWAIT leaves the status to FinishViewer.
+        siginfo_t info = {};
+        bool ended = waitid(P_PID, id_t(viewer.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+                     info.si_pid != 0;
+        return found || ended;
+    }, timeoutMs);
+    return found;
 }
 
 RunResult FinishViewer(ViewerProcess &viewer, int timeoutMs)

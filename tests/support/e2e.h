@@ -1,5 +1,6 @@
 // Running the real program with the headless driver, a script and a trace.
 #pragma once
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +54,10 @@ struct ViewerProcess {
 };
 ViewerProcess StartViewer(const std::string &dir, const std::vector<std::string> &args,
                           const std::string &script, const RunOptions &options = {});
+// Waits for a state (a file made, a line written, a process ended), never for a time:
+// done is asked every few milliseconds until it holds or timeoutMs of real time have
+// passed, so a busy machine only makes the wait longer. Whether it held.
+bool WaitUntil(const std::function<bool()> &done, int timeoutMs = 20000);
 // True once the run's trace has a line (after the time) starting with prefix; false
 // after timeoutMs or when the viewer ended first.
 bool WaitForTraceLine(const ViewerProcess &viewer, const std::string &prefix, int timeoutMs);

@@ -34,12 +34,7 @@ int FrameLines(const std::string &trace)
 // Whether the trace has at least count frame lines within 60 s.
 bool AwaitFrameLines(const std::string &dir, int count)
 {
-    for (int waited = 0; waited < 60000; waited += 20) {
-        if (FrameLines(ReadFile(dir + "/trace.txt")) >= count)
-            return true;
-        usleep(20 * 1000);
-    }
-    return false;
+    return WaitUntil([&] { return FrameLines(ReadFile(dir + "/trace.txt")) >= count; }, 60000);
 }
 
 // The viewer playing m.gif in the window.
@@ -118,12 +113,10 @@ TEST_F(AnimationWindow, TheKeysReachThePlaybackFromTheWindow)
     Capture("xdotool key --window " + id + " ctrl+n");
     EXPECT_TRUE(WaitForTraceLine(viewer, "message Frame ", 20000));
     Capture("xdotool key --window " + id + " ctrl+n");
-    for (int waited = 0; waited < 20000; waited += 20) {
+    WaitUntil([&] {                         // the second step is taken (checked below)
         std::string trace = ReadFile(dir + "/trace.txt");
-        if (trace.find(" message Frame ") != trace.rfind(" message Frame "))
-            break;
-        usleep(20 * 1000);
-    }
+        return trace.find(" message Frame ") != trace.rfind(" message Frame ");
+    });
     int shown = FrameLines(ReadFile(dir + "/trace.txt"));
     Capture("xdotool key --window " + id + " ctrl+space");
     EXPECT_TRUE(AwaitFrameLines(dir, shown + 5)) << "it plays on";

@@ -31,13 +31,12 @@ protected:
         options.configLines = {"ems = no"};
         ViewerProcess viewer = StartViewer(dir, {"-q", "a.gif"}, "wait 100000\n", options);
         EXPECT_TRUE(WaitForTraceLine(viewer, "beep 2", 20000));
-        bufferWhileRunning = false;
-        for (int waited = 0; !bufferWhileRunning && waited < 20000; waited += 10) {
+        bufferWhileRunning = WaitUntil([&] {
             for (const std::string &name : ListDir(dir))
-                bufferWhileRunning |= name.rfind("buffer", 0) == 0;
-            if (!bufferWhileRunning)
-                usleep(10000);
-        }
+                if (name.rfind("buffer", 0) == 0)
+                    return true;
+            return false;
+        });
         kill(viewer.pid, signal);
         return FinishViewer(viewer, 10000);
     }

@@ -82,20 +82,17 @@ struct XClient {
         x.XFlush(display);
     }
 
-    // The next event that wanted says is the one, within 10 s.
+    // The next event that wanted says is the one, within 20 s.
     bool Await(XEvent &event, const std::function<bool(const XEvent &)> &wanted)
     {
-        for (int waited = 0; waited < 10000;) {
-            if (x.XPending(display) > 0) {
+        return WaitUntil([&] {
+            while (x.XPending(display) > 0) {
                 x.XNextEvent(display, &event);
                 if (wanted(event))
                     return true;
-                continue;
             }
-            usleep(10 * 1000);
-            waited += 10;
-        }
-        return false;
+            return false;
+        });
     }
 };
 
@@ -376,12 +373,10 @@ protected:
     std::vector<int> AwaitReadouts(size_t count)
     {
         std::vector<int> found;
-        for (int waited = 0; waited < 20000; waited += 100) {
+        WaitUntil([&] {
             found = Readouts(ReadFile(dir + "/trace.txt"));
-            if (found.size() >= count)
-                break;
-            usleep(100 * 1000);
-        }
+            return found.size() >= count;
+        });
         return found;
     }
 
