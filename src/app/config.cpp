@@ -210,14 +210,43 @@ static std::vector<std::string> ConfigLines(const std::string &text)
     return lines;
 }
 
+// The files' texts as the early look for the files key read them (ReadFileLimit),
+// kept for the full reading, which takes each once: so each file is read once.
+struct KeptText {
+    std::string path, text;
+    int error = 0;
+    bool read = false;
+};
+static KeptText keptTexts[2];
+
+static bool ReadText(const std::string &path, std::string &text, int *error)
+{
+    for (KeptText &kept : keptTexts)
+        if (!kept.path.empty() && kept.path == path) {
+            text = std::move(kept.text);
+            *error = kept.error;
+            bool read = kept.read;
+            kept = KeptText();
+            return read;
+        }
+    // Found whatever the case of its name; the messages name it as it was formed.
+    return PlatformReadText(PlatformFindNoCase(path).c_str(), TEXT_FILE_LIMIT, text, error);
+}
+
+void ResetConfig()
+{
+    for (KeptText &kept : keptTexts)
+        kept = KeptText();
+}
+
 ConfigResult ReadConfigFile(const std::string &path, bool nameFile)
 {
     ConfigResult result;
-    // Found whatever the case of its name; the messages name it as it was formed. A file
-    // that cannot be read (none, a directory, a FIFO, a device) is no configuration.
+    // A file that cannot be read (none, a directory, a FIFO, a device) is no
+    // configuration.
     std::string text;
     int error = 0;
-    if (!PlatformReadText(PlatformFindNoCase(path).c_str(), TEXT_FILE_LIMIT, text, &error)) {
+    if (!ReadText(path, text, &error)) {
         if (error == EFBIG) {
             std::fprintf(stderr, "Config file `%s' is too large (over %zu bytes)\n", path.c_str(),
                          TEXT_FILE_LIMIT);
@@ -264,14 +293,16 @@ ConfigResult ReadConfigFiles(const std::string &home)
     return result;
 }
 
-static void ReadLimitOf(const std::string &path)
+static void ReadLimitOf(const std::string &path, KeptText &kept)
 {
-    std::string text;
-    int error = 0;
-    if (path.empty() ||
-        !PlatformReadText(PlatformFindNoCase(path).c_str(), TEXT_FILE_LIMIT, text, &error))
+    kept = KeptText();
+    if (path.empty())
         return;
-    for (const std::string &line : ConfigLines(text)) {
+    kept.read = ReadText(path, kept.text, &kept.error);
+    kept.path = path;
+    if (!kept.read)
+        return;
+    for (const std::string &line : ConfigLines(kept.text)) {
         std::string key, value;
         if (SplitLine(line, key, value) && strcasecmp(key.c_str(), "files") == 0 &&
             FileLimitValue(value) > 0)
@@ -281,6 +312,6 @@ static void ReadLimitOf(const std::string &path)
 
 void ReadFileLimit(const std::string &home)
 {
-    ReadLimitOf(home + "/lumorama.cfg");
-    ReadLimitOf(UserConfigFile());
+    ReadLimitOf(home + "/lumorama.cfg", keptTexts[0]);
+    ReadLimitOf(UserConfigFile(), keptTexts[1]);
 }

@@ -28,3 +28,4 @@ ConfigResult ReadConfigFiles(const std::string &home);
 // Before the file list is built: the files limit of both files, quietly (an error in
 // them is reported when they are read).
 void ReadFileLimit(const std::string &home);
+void ResetConfig();                         // forgets the texts ReadFileLimit kept

@@ -3,6 +3,7 @@
 // they point into is closed here.
 #include "app/reset.h"
 
+#include "app/config.h"
 #include "app/endnotes.h"
 #include "app/layers.h"
 #include "app/video.h"
@@ -43,6 +44,7 @@ void ResetAllState()
     ResetEnding();
     ResetFileList();
     ResetNameOptions();
+    ResetConfig();
     runInterrupted = false;
     ResetGraphics();
     ResetScreen();

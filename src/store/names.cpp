@@ -1,7 +1,7 @@
 #include "store/names.h"
 
+#include <climits>
 #include <cstdio>
-#include <string>
 
 #include "platform/platform.h"
 #include "store/marks.h"
@@ -27,25 +27,43 @@ char NameSeparator()
     return nameOptions.nulSeparated ? '\0' : '\n';
 }
 
+// The input is read a piece at a time and no further than the names are wanted, so an
+// endless producer (yes a.gif | lumorama -i) costs no more than the list holds. A name
+// longer than a path may be is no file's: it is passed over, as is an empty one or one
+// holding a NUL byte.
 int ReadInputNames(bool (*add)(const char *name))
 {
-    std::string text;
-    if (!PlatformReadStandardInput(text))
-        return 0;
+    char buffer[65536];
+    char name[PATH_MAX];
+    size_t length = 0;
+    bool spoilt = false;
     char separator = NameSeparator();
     int count = 0;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find(separator, start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string name = text.substr(start, end - start);
-        start = end + 1;
-        if (name.empty() || name.find('\0') != std::string::npos)
-            continue;
-        count++;
-        if (!add(name.c_str()))
-            break;
-    }
+    auto take = [&]() {
+        bool more = true;
+        if (length > 0 && !spoilt) {
+            name[length] = '\0';
+            count++;
+            more = add(name);
+        }
+        length = 0;
+        spoilt = false;
+        return more;
+    };
+    long got;
+    while ((got = PlatformReadStandardInput(buffer, sizeof buffer)) > 0)
+        for (long i = 0; i < got; i++) {
+            if (buffer[i] == separator) {
+                if (!take())
+                    return count;
+            } else if (buffer[i] == '\0' || length == sizeof name - 1) {
+                spoilt = true;
+            } else {
+                name[length++] = buffer[i];
+            }
+        }
+    if (got == 0)
+        take();                             // the last name needs no separator after it
     return count;
 }
 

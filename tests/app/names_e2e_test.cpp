@@ -4,6 +4,12 @@
 #include "support/viewer_run.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -65,6 +71,34 @@ TEST_F(NamesRun, NulSeparatedNameWithANewlineIsOpenedAndPrintedWhole)
     EXPECT_EQ(lines.out, "a.gif\n") << TraceText(lines);
     EXPECT_NE(lines.err.find("file `two' not found"), std::string::npos) << lines.err;
     EXPECT_NE(lines.err.find("file `lines.gif' not found"), std::string::npos) << lines.err;
+}
+
+// An input that never ends (yes a.gif | lumorama -i) is read only until the list is
+// full: the run starts with the design's limit and its message.
+TEST_F(NamesRun, AnEndlessInputIsReadOnlyUntilTheListIsFull)
+{
+    Gifs({"a.gif"});
+    std::string fifo = dir + "/names.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+        const std::string line = "a.gif\n";
+        while (!done) {
+            pollfd p = {fd, POLLOUT, 0};
+            if (poll(&p, 1, 100) > 0 && write(fd, line.data(), line.size()) < 0 && errno != EAGAIN)
+                break;
+        }
+        close(fd);
+    });
+    RunOptions options;
+    options.stdinPath = fifo;
+    RunResult r = Run({"-q", "-ns", "-i"}, "wait 300\n", options);
+    done = true;
+    producer.join();
+    EXPECT_EQ(r.status, 0) << r.err << TraceText(r);
+    EXPECT_NE(r.err.find("Too many files (> 150)"), std::string::npos) << r.err;
+    EXPECT_GE(TraceFindPrefix(r, "title a.gif"), 0) << TraceText(r);
 }
 
 // A terminal or an empty input adds nothing; with no names at all the run ends as one

@@ -48,6 +48,10 @@ void PlatformAddInterruptSignals(sigset_t *set);
 // signal just before the sleep ends it too); true when fd is readable. The sleeps of
 // the program's thread go through here, so that they need no limit for the signals.
 bool PlatformSleepUnlessInterrupted(int fd, int ms);
+// The same over up to POLL_UNLESS_INTERRUPTED_MAX descriptors with their own events;
+// their revents say what came (none after ms or a signal).
+constexpr int POLL_UNLESS_INTERRUPTED_MAX = 4;
+void PlatformPollUnlessInterrupted(struct pollfd *fds, int count, int ms);
 
 // The one table of the program's working files (the row store's buffer file and the
 // commands' temporary files). Names are copied in advance and the file's device and
@@ -190,9 +194,9 @@ void ResetComposeTable();
 std::vector<char *> ChildEnvironment();
 
 // --- Standard input and the user's programs ---
-// The whole of standard input, read to its end; false (nothing read) when it is a
-// terminal or cannot be read.
-bool PlatformReadStandardInput(std::string &text);
+// The next bytes of standard input, at most size: their count, 0 at its end or when it
+// is a terminal, -1 when it cannot be read.
+long PlatformReadStandardInput(char *buffer, size_t size);
 
 // The folder of the user's own files: $XDG_CONFIG_HOME/lumorama when that is an
 // absolute path (a relative one is ignored, as the base-directory rules say), else

@@ -1,4 +1,4 @@
-// Standard input read whole, the user's own folder, and the user's programs run without
+// Standard input, the user's own folder, and the user's programs run without
 // a shell: posix_spawn with an argument vector, a pipe for the input, a process group
 // of their own so that the whole of what they start can be ended.
 #include <fcntl.h>
@@ -18,21 +18,15 @@
 
 #include "platform/os/os.h"
 
-bool PlatformReadStandardInput(std::string &text)
+long PlatformReadStandardInput(char *buffer, size_t size)
 {
-    text.clear();
     if (isatty(STDIN_FILENO))
-        return false;
-    char buffer[65536];
+        return 0;
     for (;;) {
-        ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        ssize_t got = read(STDIN_FILENO, buffer, size);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        text.append(buffer, size_t(got));
+        return long(got);
     }
 }
 
@@ -157,7 +151,8 @@ static bool Reaped(ProgramRun *run)
     while (done < 0 && errno == EINTR);
     if (done == 0)
         return false;
-    Collected(run, done == run->pid ? status : 0);
+    // A child that cannot be waited for has no status to trust: it counts as failed.
+    Collected(run, done == run->pid ? status : W_EXITCODE(127, 0));
     return true;
 }
 
@@ -184,7 +179,7 @@ bool PlatformWaitProgram(ProgramRun *run, int ms)
     if (run->input >= 0)
         fds[n++] = {run->input, POLLOUT, 0};
     long start = RealMillis();
-    poll(fds, nfds_t(n), run->watch >= 0 ? ms : (ms < 10 ? ms : 10));
+    PlatformPollUnlessInterrupted(fds, n, run->watch >= 0 ? ms : (ms < 10 ? ms : 10));
     run->waitedMs = RealMillis() - start;
     Feed(run);
     return Reaped(run);
@@ -197,10 +192,11 @@ void PlatformStopProgram(ProgramRun *run)
     pid_t group = run->pid;
     CloseInput(run);
     kill(-group, SIGTERM);
-    // A moment to clean up; then what is left of the group goes.
+    // A moment to clean up (the pidfd, where there is one, says when it has ended);
+    // then what is left of the group goes.
     for (int i = 0; i < 20 && !Reaped(run); i++) {
-        timespec nap = {0, 10 * 1000000};
-        nanosleep(&nap, nullptr);
+        pollfd p = {run->watch, POLLIN, 0};
+        poll(&p, 1, 10);
     }
     kill(-group, SIGKILL);
     if (run->pid >= 0) {

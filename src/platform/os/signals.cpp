@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -192,15 +193,26 @@ static void InterruptHandler(int)
     errno = error;
 }
 
+void PlatformPollUnlessInterrupted(pollfd *fds, int count, int ms)
+{
+    pollfd all[POLL_UNLESS_INTERRUPTED_MAX + 1];
+    count = count < POLL_UNLESS_INTERRUPTED_MAX ? count : POLL_UNLESS_INTERRUPTED_MAX;
+    std::copy(fds, fds + count, all);
+    all[count] = {interruptWakeFd, POLLIN, 0};
+    if (poll(all, nfds_t(count + 1), ms < 0 ? 0 : ms) <= 0)
+        all[count].revents = 0;
+    uint64_t signalled;
+    if ((all[count].revents & POLLIN) && read(all[count].fd, &signalled, sizeof signalled) < 0) {
+    }
+    for (int i = 0; i < count; i++)
+        fds[i].revents = all[i].revents;
+}
+
 bool PlatformSleepUnlessInterrupted(int fd, int ms)
 {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {interruptWakeFd, POLLIN, 0}};
-    if (poll(fds, 2, ms < 0 ? 0 : ms) <= 0)
-        return false;
-    uint64_t count;
-    if ((fds[1].revents & POLLIN) && read(fds[1].fd, &count, sizeof count) < 0) {
-    }
-    return (fds[0].revents & POLLIN) != 0;
+    pollfd p = {fd, POLLIN, 0};
+    PlatformPollUnlessInterrupted(&p, 1, ms);
+    return (p.revents & POLLIN) != 0;
 }
 
 // Files first, words last: a write to a stream nobody reads may fail or block.
@@ -376,6 +388,9 @@ void PlatformInstallSignals(void (*interrupt)())
     // and so does a write to a pipe that nobody reads, rather than ending the program.
     signal(SIGXFSZ, SIG_IGN);
     signal(SIGPIPE, SIG_IGN);
+    // A child's status is collected (the key handler's): one started with SIGCHLD
+    // ignored would be reaped unseen, its failure taken for success.
+    signal(SIGCHLD, SIG_DFL);
 }
 
 void RaiseInterrupt()
