@@ -544,7 +544,6 @@ static void Autoload()
 void RunCommandLoop()
 {
     ResetAdjustment();
-    SetIdleWork(AnimatePieces, Autoload);
     SetCommandIdleWork(PlaybackRefresh, PlaybackIdle);
     leaving = false;
     bool slideShowFirst = settings.startSlideShow;

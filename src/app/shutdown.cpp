@@ -1,7 +1,6 @@
 #include "app/shutdown.h"
 
 #include "app/endnotes.h"
-
 #include "app/video.h"
 #include "base/ending.h"
 #include "base/log.h"

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/program.h"
 #include "base/storage.h"
 
 constexpr int ANIMATION_CACHE_MAX_MB = 4096;
@@ -28,7 +29,7 @@ struct Settings {
     bool interlaced = false;                // decode interlaced files instead of refusing them
     bool animate = false;                   // multi-image files play as they are shown
     bool fit = false;                       // pictures shown whole in the view (the z key)
-    int fileLimit = 150;                    // names the file list and image table hold
+    int fileLimit = FILES_DEFAULT;          // names the file list and image table hold
     bool longNames = false;                 // dialogs take names as long as the system's
     bool recursive = false;                 // -r: named folders are walked with their subfolders
     int animationCacheMB = 64;              // decoded frames kept, in megabytes (animcache)

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "commands/navigation.h"
 #include "commands/openclose.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
-#include "store/names.h"
-#include "base/errors.h"
 #include "store/images.h"
 #include "store/marks.h"
+#include "store/names.h"
 #include "ui/beep.h"
 #include "ui/input.h"
 #include "ui/menu.h"

@@ -19,7 +19,6 @@
 #include "view/quantise.h"
 #include "view/view.h"
 
-
 constexpr int DOUBLE_CLICK_MS = 500;        // a second press on a cell this soon opens it
 constexpr int MAX_VISIBLE = 64;             // cells a screen holds at most (30 at every mode)
 

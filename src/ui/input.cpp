@@ -105,18 +105,17 @@ bool KeyAvailable()
 
 // The keyboard service hands over character and scan code together, so an extended
 // key never stays half read.
-KeyCode ReadKey()
-{
-    uint16_t pair = PlatformReadKey();
-    TakeClose();
-    return TranslateKey(uint8_t(pair & 0xFF), uint8_t(pair >> 8));
-}
-
 uint16_t ReadKeyPair()
 {
     uint16_t pair = PlatformReadKey();
     TakeClose();
     return pair;
+}
+
+KeyCode ReadKey()
+{
+    uint16_t pair = ReadKeyPair();
+    return TranslateKey(uint8_t(pair & 0xFF), uint8_t(pair >> 8));
 }
 
 // --- Pointer ---
@@ -398,8 +397,10 @@ static bool Dragged(int x1, int y1, int x, int y)
 static void AwaitRelease()
 {
     int x, y;
-    while (PointerButtons(&x, &y, 1))
+    while (PointerButtons(&x, &y, 1)) {
         KeyAvailable();
+        PlatformIdleForInput();             // until the release, or a key or a close
+    }
 }
 
 // The band follows the pointer from the first corner until the second: the release of

@@ -1,8 +1,5 @@
 #include "view/animation.h"
 
-#include "view/gifinput.h"
-#include "view/quantise.h"
-
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <unistd.h>
@@ -15,6 +12,8 @@
 #include <cstring>
 
 #include "platform/os/os.h"
+#include "view/gifinput.h"
+#include "view/quantise.h"
 
 static_assert(sizeof(AnimationFrame) == 32, "the frame list costs 32 bytes a frame");
 

@@ -298,9 +298,11 @@ static long MillisToSecond(long second)
     return (second - now.tv_sec) * 1000 - now.tv_nsec / 1000000 + 1;
 }
 
+// The virtual clock moves a millisecond a poll and never sleeps: nothing to allow there.
 void PlatformIdleUntilSecond(long second)
 {
-    AllowIdle(DriverVirtualClock() ? second * 1000 - VirtualMillis() : MillisToSecond(second));
+    if (!DriverVirtualClock())
+        AllowIdle(MillisToSecond(second));
 }
 
 void DriverWait(int ms, bool onSeconds)
