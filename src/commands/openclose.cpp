@@ -422,13 +422,16 @@ bool CloseEntry(int index)
         return false;
     ImageRecord *closed = t.states[index] == Loaded ? t.records[index] : nullptr;
     char *name = t.names[index];
+    int current = t.current;
     RemoveImage(index);
+    // The entry shown stays current (the table's own rule moves it only for the last).
+    t.current = index < current ? current - 1 : current;
     if (closed)
         ReleaseImage(closed);
     ReleaseName(name);
-    if (index < t.current)
-        t.current--;
-    if (t.previous >= t.count || index < t.previous)
+    if (index < t.previous)
+        t.previous--;
+    else if (index == t.previous || t.previous >= t.count)
         t.previous = t.current;
     ShowCount("%d image(s)", t.count);
     return false;

@@ -251,6 +251,7 @@ TEST_F(KeyHandlerRun, PicturesTheHandlerRemovedOrSpoiltAreClosed)
         std::vector<std::string> events;
         std::vector<std::string> left;      // files that must still be there
         std::string out;
+        const char *after = "";             // keys once the handler has run
     };
     const Case cases[] = {
         {"deleted", "read -r f; rm -- \"$f\"", "",
@@ -262,6 +263,11 @@ TEST_F(KeyHandlerRun, PicturesTheHandlerRemovedOrSpoiltAreClosed)
          {"message 1 image(s)", "title c.gif - Lumorama"}, {"c.gif"}, ""},
         {"all deleted", "rm -- \"$OUT\"/*.gif", "key x\nwait 300\nkey n\nwait 500\nkey x\nwait 300\nkey n\nwait 500\nkey x\nwait 300\n",
          {"message 1 image(s)", "exit 0"}, {}, ""},
+        // An earlier one goes: the current one stays current, and Next from it wraps.
+        {"an earlier one deleted", "read -r f; rm -- \"$f\"",
+         "key b\nwait 500\nkey x\nwait 300\nkey n\nwait 500\nkey n\nwait 500\n",
+         {"message 2 image(s)", "message image 1", "title b.gif - Lumorama"}, {"b.gif", "c.gif"}, "",
+         "key n\nwait 500\n"},
     };
     for (const Case &c : cases) {
         for (const char *name : {"a.gif", "b.gif", "c.gif"})
@@ -270,7 +276,7 @@ TEST_F(KeyHandlerRun, PicturesTheHandlerRemovedOrSpoiltAreClosed)
         Handler(c.body);
         RunResult r = Run({"-o", "a.gif", "b.gif", "c.gif"},
                           std::string("wait 500\nkey n\nwait 500\n") + c.marks +
-                              "key CTRL+X\nwait 300\nkey d\nwait 4000\nclose\n",
+                              "key CTRL+X\nwait 300\nkey d\nwait 4000\n" + c.after + "close\n",
                           options);
         int at = 0;
         for (const std::string &event : c.events) {
