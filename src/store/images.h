@@ -26,6 +26,8 @@ struct ImageRecord {
     uint8_t brightest;
     uint16_t blockCount;
     int16_t blocks[MAX_BLOCKS];             // row-store handles in row order; 0 empty
+    uint8_t still = 0;                      // its whole file was read: one image, no animation
+    uint8_t edited = 0;                     // its stored pixels were changed: it stays still
 };
 
 // Block layout: block k holds rows k*R' .. of R' rows each, the last one the rest.

@@ -60,50 +60,6 @@ static LoaderState loader;
 static Animation *kept;
 static const ImageRecord *keptFor;
 
-// Records whose whole file was read and held no animation. Each load that completes sets
-// or clears the entry of its record, so a record made later at the address of a
-// released one is not taken for it.
-static const ImageRecord *stills[2 * MAX_IMAGES];
-static int stillCount;
-
-static void ForgetStill(const ImageRecord *record)
-{
-    for (int i = 0; i < stillCount; i++)
-        if (stills[i] == record) {
-            stills[i] = stills[--stillCount];
-            return;
-        }
-}
-
-static bool InImageTable(const ImageRecord *record)
-{
-    for (int i = 0; i < imageTable.count; i++)
-        if (imageTable.states[i] == Loaded && imageTable.records[i] == record)
-            return true;
-    return false;
-}
-
-// A full table drops the records no longer in the image table; when all are there the
-// record goes unnoted (its file is then read again to learn it is still).
-static void NoteStill(const ImageRecord *record)
-{
-    ForgetStill(record);
-    if (stillCount == int(sizeof stills / sizeof *stills))
-        for (int i = stillCount - 1; i >= 0; i--)
-            if (!InImageTable(stills[i]))
-                stills[i] = stills[--stillCount];
-    if (stillCount < int(sizeof stills / sizeof *stills))
-        stills[stillCount++] = record;
-}
-
-bool LoaderKnownStill(const ImageRecord *record)
-{
-    for (int i = 0; i < stillCount; i++)
-        if (stills[i] == record)
-            return record != nullptr;
-    return false;
-}
-
 int AnimationColourLimit()
 {
     // A compressed table goes to the top registers; the six below stay the interface's.
@@ -168,7 +124,6 @@ void ResetLoader()
     DeleteAnimation(loader.animation);
     DeleteAnimation(kept);
     keptFor = nullptr;
-    stillCount = 0;
     if (loader.record)
         ReleaseImage(loader.record);
     loader = LoaderState();
@@ -501,10 +456,7 @@ static ImageRecord *Finish(bool still)
 {
     ImageRecord *record = loader.record;
     CloseGif();
-    if (still)
-        NoteStill(record);
-    else
-        ForgetStill(record);
+    record->still = still;
     if (loader.animation && loader.keep) {
         DeleteAnimation(kept);
         kept = loader.animation;
@@ -537,7 +489,9 @@ static ImageRecord *ContinueLoad(int background)
             return Finish(true);
         AnimationError error = TakeAnimation(loader.record->name);
         if (error != ANIMATION_OK)
-            return Finish(error != ANIMATION_NO_MEMORY);    // the file plays no animation
+            // Known still when the file plays no animation; a failure to read it again
+            // or to hold it is no such knowledge.
+            return Finish(error == ANIMATION_NOT_ANIMATED || error == ANIMATION_TOO_LARGE);
     } while (!background);
     return nullptr;
 }

@@ -23,7 +23,6 @@ int AnimationColourLimit();                 // the registers the interface leave
 Animation *LoaderTakeAnimation(const ImageRecord *record);
 // The record's file was read whole with the animate setting and holds no animation
 // (one image, or more that do not play): its animation is not looked for again.
-bool LoaderKnownStill(const ImageRecord *record);
 // The whole file loaded at once as its composed first frame (a file of one image as it
 // is), drawing nothing and leaving the palette, the zoom and the scroll position alone;
 // its animation is kept for LoaderTakeAnimation. None when a load is in progress or it

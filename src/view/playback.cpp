@@ -67,10 +67,6 @@ struct Playback {
 static Playback playback;
 PlaybackHooks playbackHooks;
 
-// Images whose stored pixels were changed: they stay still.
-static ImageKey changedImages[MAX_IMAGES];
-static int changedCount;
-
 // What the user left on images gone away from: playing, or paused on a frame.
 struct LeftState {
     ImageKey image;
@@ -109,7 +105,6 @@ void ResetPlayback()
 {
     Detach();
     playback = Playback();
-    changedCount = 0;
     leftCount = 0;
 }
 
@@ -126,18 +121,9 @@ static bool InTable(const ImageKey &key)
 // same place is not taken for them.
 static void ForgetClosedImages()
 {
-    for (int i = changedCount - 1; i >= 0; i--)
-        if (!InTable(changedImages[i]))
-            changedImages[i] = changedImages[--changedCount];
     for (int i = leftCount - 1; i >= 0; i--)
         if (!InTable(leftStates[i].image))
             leftStates[i] = leftStates[--leftCount];
-}
-
-static bool Changed(const ImageRecord *record)
-{
-    ImageKey key = KeyOf(record);
-    return std::find(changedImages, changedImages + changedCount, key) != changedImages + changedCount;
 }
 
 static LeftState *LeftOn(const ImageKey &key)
@@ -217,7 +203,7 @@ static Animation *OpenFor(const ImageRecord *record, const char *name)
 {
     if (Animation *kept = LoaderTakeAnimation(record))
         return kept;
-    if (LoaderKnownStill(record))
+    if (record->still)
         return nullptr;                     // its file was read whole already
     return NewAnimation(name, AnimationColourLimit(), nullptr);
 }
@@ -250,7 +236,7 @@ static bool Attach(bool forKey)
     ImageRecord *record = CurrentRecord();
     playback.image = KeyOf(record);
     ForgetClosedImages();
-    if (!record || Changed(record))
+    if (!record || record->edited)
         return false;
     const char *name = imageTable.names[imageTable.current];
     Animation *animation = OpenFor(record, name);
@@ -471,14 +457,12 @@ void PlaybackPreviousFrame()
     StepFrame(-1);
 }
 
-void PlaybackStoredImageChanged(const ImageRecord *record)
+void PlaybackStoredImageChanged(ImageRecord *record)
 {
     if (!record)
         return;
-    if (!Changed(record) && changedCount == MAX_IMAGES)
-        ForgetClosedImages();
-    if (!Changed(record) && changedCount < MAX_IMAGES)
-        changedImages[changedCount++] = KeyOf(record);
+    // The record's own mark: it goes with the record, whatever the table's size.
+    record->edited = 1;
     ForgetLeft(KeyOf(record));
     if (playback.record == record || playback.image.record == record) {
         Detach();

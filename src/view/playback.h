@@ -21,7 +21,7 @@ void PlaybackToggle();
 void PlaybackNextFrame();
 void PlaybackPreviousFrame();
 // The stored image was changed (flips, the turn): it is still from now on.
-void PlaybackStoredImageChanged(const ImageRecord *record);
+void PlaybackStoredImageChanged(ImageRecord *record);
 // Something was drawn over the view that only its next redraw removes (a lens).
 void PlaybackHoldUntilRedraw();
 void ResetPlayback();
