@@ -179,7 +179,8 @@ int DrawViewFrame(int w, int h, const char *name, const ImageRecord *record)
     if (settings.fullScreen) {
         viewLeft = viewTop = 0;
         viewWidth = uint16_t(w >= screenWidth ? screenWidth - 1 : w);
-        viewLastRow = uint16_t(h >= screenHeight ? screenHeight - 1 : h);
+        // The view's last row is its last row drawn: the picture's, or the screen's.
+        viewLastRow = uint16_t(h >= screenHeight ? screenHeight - 1 : h - 1);
         return 1;
     }
     titleHeight = uint16_t(TitleHeight());

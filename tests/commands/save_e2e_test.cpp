@@ -166,6 +166,31 @@ TEST_F(ViewerRun, ThreeDumpsHoldTheViewAreaAndReplaceOlderOnes)
     }
 }
 
+// In full screen a picture smaller than the screen is dumped as it is shown: its own
+// rows and columns from the screen's corner, no row of the screen below it.
+TEST_F(ViewerRun, AFullScreenDumpHoldsThePictureShown)
+{
+    TestGif gif;
+    gif.width = 200;
+    gif.height = 100;
+    gif.bitsPerPixel = 8;
+    gif.pixel = [](int x, int y) { return (x + y * 3) % 256; };
+    ASSERT_TRUE(WriteTestGif(dir + "/s.gif", gif));
+    RunOptions options;
+    options.driverLines = {"mouse = no"};
+    RunResult r = Run({"s.gif"}, "wait 300\nkey f\nwait 500\nkey CTRL+D\nwait 500\nsnap shown\n", options);
+    Picture dump, snap;
+    ASSERT_TRUE(ReadGifPicture(dir + "/rama1.gif", dump)) << TraceText(r);
+    ASSERT_TRUE(ReadGifPicture(dir + "/snaps/shown.gif", snap));
+    ASSERT_EQ(dump.width, 200);
+    ASSERT_EQ(dump.height, 100);
+    int wrong = 0;
+    for (int y = 0; y < 100; y++)
+        for (int x = 0; x < 200; x++)
+            wrong += dump.pixels[size_t(y) * 200 + x] != snap.pixels[size_t(y) * 640 + x];
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(ViewerRun, CancelledOrRefusedNamesWriteNothingAndRedraw)
 {
     ASSERT_TRUE(WriteTestGif(dir + "/q.gif", Quarters()));
