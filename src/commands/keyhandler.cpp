@@ -13,6 +13,7 @@
 #include "base/errors.h"
 #include "commands/navigation.h"
 #include "commands/openclose.h"
+#include "commands/thumbnails.h"
 #include "platform/kernel/graphics.h"
 #include "platform/platform.h"
 #include "store/images.h"
@@ -193,6 +194,7 @@ static bool TakeChanges(const std::vector<int> &entries, const std::vector<FileS
         FileStamp now = PlatformFileStamp(t.names[i]);
         if (now == before[k])
             continue;
+        ForgetThumb(t.names[i]);
         if (!now.exists) {
             if (CloseEntry(i))
                 return true;

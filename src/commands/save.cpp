@@ -28,6 +28,7 @@
 #include "ui/menu.h"
 #include "ui/message.h"
 #include "view/colour.h"
+#include "view/gifinput.h"
 #include "view/fit.h"
 #include "view/view.h"
 
@@ -166,14 +167,6 @@ struct HeldControl {
     bool held = false;
     GraphicsControlBlock block;
 };
-
-static bool SkipSubBlocks(GifFileType *source, GifByteType *data)
-{
-    while (data)
-        if (DGifGetExtensionNext(source, &data) != GIF_OK)
-            return false;
-    return true;
-}
 
 // The extension's code and its first data sub-block; the other sub-blocks are dropped.
 // Two kinds differ. An application extension's first sub-block is only its name, its

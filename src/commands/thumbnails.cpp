@@ -39,33 +39,6 @@ struct Decode {
 
 static Decode decode;
 
-// The row of the frame's i-th line as stored: interlaced files hold theirs in four passes.
-static int StoredRow(int i, int height, bool interlaced)
-{
-    if (!interlaced)
-        return i;
-    static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
-    for (int pass = 0; pass < 4; pass++) {
-        int rows = height > start[pass] ? (height - start[pass] + step[pass] - 1) / step[pass] : 0;
-        if (i < rows)
-            return start[pass] + i * step[pass];
-        i -= rows;
-    }
-    return -1;
-}
-
-static bool SkipExtension(GifFileType *gif)
-{
-    int code;
-    GifByteType *data;
-    if (DGifGetExtension(gif, &code, &data) != GIF_OK)
-        return false;
-    while (data)
-        if (DGifGetExtensionNext(gif, &data) != GIF_OK)
-            return false;
-    return true;
-}
-
 static void SumRow(const GifPixelType *line, uint32_t (*row)[4], int cells)
 {
     for (int k = 0; k < cells; k++) {
@@ -128,7 +101,7 @@ static ThumbState SumFirstPicture(GifFileType *gif, int cw, int ch)
         if (DGifGetLine(gif, decode.line, d.Width * rows) != GIF_OK)
             return THUMB_BROKEN;
         for (int j = 0; j < rows; j++) {
-            long y = d.Top + StoredRow(i + j, d.Height, d.Interlace);
+            long y = d.Top + (d.Interlace ? InterlacedRow(i + j, d.Height) : i + j);
             if (y < canvasH && y % rowStep == 0)
                 SumRow(decode.line + size_t(j) * size_t(d.Width), decode.sums + y * ch / canvasH * cw + firstCell, cells);
         }
@@ -202,12 +175,13 @@ static uint64_t Hash(const void *bytes, size_t count, uint64_t h = 1469598103934
     return h;
 }
 
-// A file is known by its name and the thumbnail size of the mode.
+// A file is known by its name, the thumbnail size of the mode and whether interlaced
+// files are shown (a refusal holds only without the setting).
 static uint64_t KeyOf(const char *path)
 {
-    int size[2];
-    ThumbSize(&size[0], &size[1]);
-    uint64_t h = Hash(size, sizeof size, Hash(path, std::strlen(path)));
+    int facts[3] = {0, 0, settings.interlaced};
+    ThumbSize(&facts[0], &facts[1]);
+    uint64_t h = Hash(facts, sizeof facts, Hash(path, std::strlen(path)));
     return h ? h : 1;
 }
 
@@ -215,6 +189,14 @@ static Thumb ThumbOf(Slot &s)
 {
     s.used = ++stamp;
     return {s.state, s.width, s.height, s.rgb};
+}
+
+void ForgetThumb(const char *path)
+{
+    uint64_t key = KeyOf(path);
+    for (Slot &s : slots)
+        if (s.key == key)
+            s.key = 0;
 }
 
 Thumb FindThumb(const char *path)
@@ -246,8 +228,9 @@ static Slot *TakeSlot()
 
 // --- The folder of thumbnails ---
 
-// "thumbcache/HASH.thumb", the hash of the name, the size and the time of the file and
-// the thumbnail size: a file changed since has another name. False when it is not at hand.
+// "thumbcache/HASH.thumb", the hash of the name, the size and the time of the file, the
+// thumbnail size and the interlaced setting: a file changed since has another name.
+// False when it is not at hand.
 static bool CacheName(const char *path, std::string &name)
 {
     if (settings.thumbCache.empty())
@@ -257,8 +240,9 @@ static bool CacheName(const char *path, std::string &name)
         return false;
     int size[2];
     ThumbSize(&size[0], &size[1]);
-    int64_t facts[4] = {int64_t(st.st_size), int64_t(st.st_mtim.tv_sec),
-                        int64_t(st.st_mtim.tv_nsec), int64_t(size[0]) << 16 | size[1]};
+    int64_t facts[5] = {int64_t(st.st_size), int64_t(st.st_mtim.tv_sec),
+                        int64_t(st.st_mtim.tv_nsec), int64_t(size[0]) << 16 | size[1],
+                        int64_t(settings.interlaced)};
     uint64_t h = Hash(facts, sizeof facts, Hash(path, std::strlen(path)));
     char text[40];
     std::snprintf(text, sizeof text, "/%016llx.thumb", static_cast<unsigned long long>(h));
@@ -273,7 +257,7 @@ static bool ReadCached(const std::string &name, Slot &s)
     int fd = PlatformOpenRegular(name.c_str(), O_RDONLY);
     if (fd < 0)
         return false;
-    uint8_t head[9];
+    uint8_t head[9] = {};
     bool ok = ReadAll(fd, head, sizeof head) && std::memcmp(head, "LTH1", 4) == 0;
     int w = head[5] | head[6] << 8, h = head[7] | head[8] << 8;
     ok = ok && head[4] >= THUMB_READY && head[4] <= THUMB_REFUSED && w <= THUMB_MAX_WIDTH &&

@@ -29,6 +29,8 @@ void ThumbSize(int *width, int *height);   // the largest thumbnail at the mode 
 
 // The cached thumbnail of the file (state THUMB_NONE when it is not made yet).
 Thumb FindThumb(const char *path);
+// The file changed or went (the key handler): its thumbnail is made again when needed.
+void ForgetThumb(const char *path);
 // Makes the file's thumbnail (from the thumbcache folder when it holds it) into the
 // cache, and there too when the setting names one; the thumbnail made.
 Thumb MakeThumb(const char *path);

@@ -152,18 +152,6 @@ static int FrameTable(const GifFileType *gif, uint8_t table[256][3])
     return count;
 }
 
-int InterlacedRow(int n, int height)
-{
-    const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
-    for (int pass = 0; pass < 4; pass++) {
-        int rows = height > start[pass] ? (height - start[pass] + step[pass] - 1) / step[pass] : 0;
-        if (n < rows)
-            return start[pass] + n * step[pass];
-        n -= rows;
-    }
-    return height - 1;
-}
-
 // Decodes the image's rows one at a time, so that where its data breaks off every row
 // before the fault is whole; row(y, pixels) gets each with its row in the image. False
 // at a fault: the rest of the image is not decoded.

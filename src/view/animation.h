@@ -125,10 +125,6 @@ struct Animation {
     FrameCache cache;                       // decoded frames kept (framecache.h)
 };
 
-// Interlaced images hold their rows in four passes: every 8th row from row 0, every
-// 8th from row 4, every 4th from row 2, every 2nd from row 1. The row of the image that
-// the n-th row of the file is (the loader's and the animation's).
-int InterlacedRow(int n, int height);
 
 // Opens the file and puts frame 1 on the canvas. maxColours (1 .. 256) bounds the
 // palette when the frames use more than one table; one shared table is kept whole.

@@ -73,3 +73,30 @@ bool SeekGifInput(GifInput &in, int64_t offset)
     in.next = in.end = 0;
     return true;
 }
+
+bool SkipSubBlocks(GifFileType *gif, GifByteType *data)
+{
+    while (data)
+        if (DGifGetExtensionNext(gif, &data) != GIF_OK)
+            return false;
+    return true;
+}
+
+bool SkipExtension(GifFileType *gif)
+{
+    int code = 0;
+    GifByteType *data = nullptr;
+    return DGifGetExtension(gif, &code, &data) == GIF_OK && SkipSubBlocks(gif, data);
+}
+
+int InterlacedRow(int n, int height)
+{
+    const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; pass++) {
+        int rows = height > start[pass] ? (height - start[pass] + step[pass] - 1) / step[pass] : 0;
+        if (n < rows)
+            return start[pass] + n * step[pass];
+        n -= rows;
+    }
+    return height - 1;
+}

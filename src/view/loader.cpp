@@ -129,18 +129,6 @@ void ResetLoader()
     loader = LoaderState();
 }
 
-static bool SkipExtension()
-{
-    int code = 0;
-    GifByteType *data = nullptr;
-    if (DGifGetExtension(loader.gif, &code, &data) != GIF_OK)
-        return false;
-    while (data)
-        if (DGifGetExtensionNext(loader.gif, &data) != GIF_OK)
-            return false;
-    return true;
-}
-
 // The image's own table when it has one, else the global one.
 static const ColorMapObject *ImageColours(const GifFileType *gif)
 {
@@ -203,7 +191,7 @@ static bool AnotherImageFollows()
             return false;
         if (type == IMAGE_DESC_RECORD_TYPE)
             return true;
-        if (type != EXTENSION_RECORD_TYPE || !SkipExtension())
+        if (type != EXTENSION_RECORD_TYPE || !SkipExtension(loader.gif))
             return false;
     }
 }
@@ -298,7 +286,7 @@ static HeaderResult ReadHeader(const char *name)
             return TakeImage(name);
         }
         if (type == EXTENSION_RECORD_TYPE) {
-            if (!SkipExtension()) {
+            if (!SkipExtension(loader.gif)) {
                 Fail(ERR_MISC, true);
                 return HEADER_FAILED;
             }

@@ -159,4 +159,23 @@ TEST_F(OverviewTest, TheCacheIsBoundedAndTheCubeIsFixed)
     EXPECT_EQ(int(distinct.size()), OVERVIEW_REGISTERS);
 }
 
+// A thumbnail holds for the file as it was and the setting it was made under: a file
+// the key handler changed is made again, and an interlaced file refused without the
+// interlaced setting is shown once the setting is on.
+TEST_F(OverviewTest, AThumbnailIsMadeAgainForAChangedFileOrSetting)
+{
+    std::string path = dir + "/i.gif";
+    TestGif gif = Solid(200, 0, 0);
+    gif.interlaced = true;
+    ASSERT_TRUE(WriteTestGif(path, gif));
+    settings.interlaced = false;
+    EXPECT_EQ(MakeThumb(path.c_str()).state, THUMB_REFUSED);
+    EXPECT_EQ(FindThumb(path.c_str()).state, THUMB_REFUSED);
+    settings.interlaced = true;
+    EXPECT_EQ(FindThumb(path.c_str()).state, THUMB_NONE);
+    EXPECT_EQ(MakeThumb(path.c_str()).state, THUMB_READY);
+    ForgetThumb(path.c_str());
+    EXPECT_EQ(FindThumb(path.c_str()).state, THUMB_NONE);
+}
+
 }  // namespace
