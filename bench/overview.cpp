@@ -4,7 +4,7 @@
 // overview drawn with its placeholders, before any thumbnail is made. PaletteError
 // compares the two palettes the thumbnails may share, the fixed cube and the screen's
 // own median cut, by the mean squared error (per channel, 8-bit) of the thumbnails of
-// the project's sample files as shown against their true colours.
+// seven of the test pictures (tests/data/gifs) as shown against their true colours.
 //   bench_overview
 // LUMORAMA_BENCH_PAIRS sets the number of pairs.
 #include <benchmark/benchmark.h>

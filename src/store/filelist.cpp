@@ -134,9 +134,11 @@ void PrintUsage(const char *heading)
     std::fprintf(stderr, "\t    Option -d sets the delay in seconds for a slide show\n\n");
     std::fprintf(stderr, "\t        SECS is delay value in seconds example: 5\n");
     std::fprintf(stderr, "\t    multiple GIF file names with wildcards are accepted\n\n");
+    std::fprintf(stderr, "\t    Option -r walks folders with their subfolders\n");
     std::fprintf(stderr, "\t    Option -i reads more names from standard input, one a line\n");
     std::fprintf(stderr, "\t    Option -o prints the marked names (key x) at the end\n");
-    std::fprintf(stderr, "\t    Option -z separates the names of -i and -o by NUL bytes\n\n");
+    std::fprintf(stderr, "\t    Option -z separates the names of -i and -o by NUL bytes,\n");
+    std::fprintf(stderr, "\t        and those of the key handler's input\n\n");
 }
 
 bool IsGifFile(const char *name)

@@ -18,7 +18,9 @@ inline std::string UsageBody(const std::string &program)
            "\t    Option -d sets the delay in seconds for a slide show\n\n"
            "\t        SECS is delay value in seconds example: 5\n"
            "\t    multiple GIF file names with wildcards are accepted\n\n"
+           "\t    Option -r walks folders with their subfolders\n"
            "\t    Option -i reads more names from standard input, one a line\n"
            "\t    Option -o prints the marked names (key x) at the end\n"
-           "\t    Option -z separates the names of -i and -o by NUL bytes\n\n";
+           "\t    Option -z separates the names of -i and -o by NUL bytes,\n"
+           "\t        and those of the key handler's input\n\n";
 }
