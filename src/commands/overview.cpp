@@ -111,24 +111,7 @@ int SharedPalette(const Thumb *thumbs, int count, int colours, uint8_t palette[]
         const uint8_t black[3] = {0, 0, 0};
         if (h.count == 0)
             AddColour(h, black, 1);
-        Swatch *s = static_cast<Swatch *>(std::malloc(sizeof(Swatch) * size_t(h.count)));
-        if (s) {
-            int m = 0;
-            for (int slot = 0; slot < SLOTS; slot++)
-                if (h.slots->keys[slot]) {
-                    const double *sum = h.slots->sums[slot];
-                    s[m++] = {{sum[1] / sum[0], sum[2] / sum[0], sum[3] / sum[0]}, sum[0]};
-                }
-            if (h.shift == 0 && m <= colours) {     // the colours themselves fit
-                for (int j = 0; j < m; j++)
-                    for (int c = 0; c < 3; c++)
-                        palette[j][c] = uint8_t(s[j].rgb[c] + 0.5);
-                n = m;
-            } else {
-                n = QuantiseSwatches(s, m, colours, palette);
-            }
-            std::free(s);
-        }
+        n = PaletteFromCounts(h, colours, palette);
     }
     CloseHistogram(h);
     return n;

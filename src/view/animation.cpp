@@ -296,31 +296,7 @@ static void MarkKeyFrames(Animation &a)
 // False without memory.
 static bool PaletteFromHistogram(Animation &a, const Histogram &h, int colours)
 {
-    Swatch *s = static_cast<Swatch *>(std::malloc(sizeof(Swatch) * size_t(std::max(h.count, 1))));
-    if (!s)
-        return false;
-    int n = 0;
-    for (int slot = 0; slot < SLOTS; slot++) {
-        if (!h.slots->keys[slot])
-            continue;
-        const double *sum = h.slots->sums[slot];
-        s[n++] = {{sum[1] / sum[0], sum[2] / sum[0], sum[3] / sum[0]}, sum[0]};
-    }
-    if (h.shift == 0 && n <= colours) {
-        // Heaviest first, so that the order does not depend on the hash.
-        std::sort(s, s + n, [](const Swatch &x, const Swatch &y) {
-            if (x.weight != y.weight)
-                return x.weight > y.weight;
-            return std::lexicographical_compare(x.rgb, x.rgb + 3, y.rgb, y.rgb + 3);
-        });
-        a.paletteCount = std::max(1, n);
-        for (int j = 0; j < n; j++)
-            for (int c = 0; c < 3; c++)
-                a.palette[j][c] = uint8_t(s[j].rgb[c] + 0.5);
-    } else {
-        a.paletteCount = QuantiseSwatches(s, n, colours, a.palette);
-    }
-    std::free(s);
+    a.paletteCount = PaletteFromCounts(h, colours, a.palette);
     return a.paletteCount > 0;
 }
 

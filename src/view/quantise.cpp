@@ -5,6 +5,20 @@
 #include <cstring>
 #include <utility>
 
+// Both tables of slots, the second for a drop of precision, are taken before the
+// counting.
+constexpr int SLOTS = 1 << 16, SLOT_LIMIT = SLOTS / 2;
+
+struct Swatch {
+    double rgb[3];
+    double weight;
+};
+
+struct Slots {
+    uint32_t keys[SLOTS];                   // value + 1, 0 for an empty slot
+    double sums[SLOTS][4];                  // weight, red, green, blue sums
+};
+
 bool OpenHistogram(Histogram &h)
 {
     h.slots = static_cast<Slots *>(std::calloc(1, sizeof(Slots)));
@@ -153,7 +167,9 @@ static int Nearest(const double centres[][3], int count, const double rgb[3])
     return best;
 }
 
-int QuantiseSwatches(Swatch *s, int count, int colours, uint8_t palette[256][3])
+// Median cut by least squared error, then a few rounds of k-means to settle the
+// colours where the weight is. Returns the palette size, 0 without memory.
+static int QuantiseSwatches(Swatch *s, int count, int colours, uint8_t palette[256][3])
 {
     double *scratch = static_cast<double *>(std::malloc(sizeof(double) * 5 * size_t(count + 1)));
     if (!scratch)
@@ -197,4 +213,35 @@ int QuantiseSwatches(Swatch *s, int count, int colours, uint8_t palette[256][3])
         for (int c = 0; c < 3; c++)
             palette[j][c] = uint8_t(std::clamp(int(centres[j][c] + 0.5), 0, 255));
     return boxCount;
+}
+
+int PaletteFromCounts(const Histogram &h, int colours, uint8_t palette[256][3])
+{
+    Swatch *s = static_cast<Swatch *>(std::malloc(sizeof(Swatch) * size_t(std::max(h.count, 1))));
+    if (!s)
+        return 0;
+    int n = 0;
+    for (int slot = 0; slot < SLOTS; slot++) {
+        if (!h.slots->keys[slot])
+            continue;
+        const double *sum = h.slots->sums[slot];
+        s[n++] = {{sum[1] / sum[0], sum[2] / sum[0], sum[3] / sum[0]}, sum[0]};
+    }
+    int count = 0;
+    if (h.shift == 0 && n <= colours) {
+        // Heaviest first, so that the order does not depend on the hash.
+        std::sort(s, s + n, [](const Swatch &x, const Swatch &y) {
+            if (x.weight != y.weight)
+                return x.weight > y.weight;
+            return std::lexicographical_compare(x.rgb, x.rgb + 3, y.rgb, y.rgb + 3);
+        });
+        count = std::max(1, n);
+        for (int j = 0; j < n; j++)
+            for (int c = 0; c < 3; c++)
+                palette[j][c] = uint8_t(s[j].rgb[c] + 0.5);
+    } else {
+        count = QuantiseSwatches(s, n, colours, palette);
+    }
+    std::free(s);
+    return count;
 }
