@@ -2,9 +2,11 @@
 // every image the viewer knows of.
 #include "store/images.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/log.h"
 #include "base/settings.h"
 #include "store/rowstore.h"
 
@@ -66,10 +68,16 @@ void ResetImageTable()
     big.states = static_cast<ImageState *>(std::calloc(n, sizeof *big.states));
     big.marked = static_cast<bool *>(std::calloc(n, sizeof *big.marked));
     big.capacity = int(n);
-    if (big.records && big.names && big.states && big.marked)
+    if (big.records && big.names && big.states && big.marked) {
         t = big;
-    else
-        FreeTables(big);
+        return;
+    }
+    // Said as the file list says it; the log holds the store's reports while graphics
+    // are on, and the names past the limit are left out.
+    FreeTables(big);
+    std::fprintf(logStream, "No memory for %d pictures: the limit stays %d\n", settings.fileLimit,
+                 MAX_IMAGES);
+    settings.fileLimit = MAX_IMAGES;
 }
 
 ImageRecord *CurrentRecord()

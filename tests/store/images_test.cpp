@@ -1,8 +1,14 @@
 // Image records: the block layout of their pixels, the image table and releasing a record.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
+#include "base/log.h"
+#include "base/settings.h"
 #include "store/images.h"
 #include "store/rowstore.h"
 
@@ -98,6 +104,28 @@ TEST_F(ImageTableTest, TheTableHoldsAtMost150Entries)
     for (int i = 0; i < MAX_IMAGES + 5; i++)
         AddImage(names[i % 4], nullptr);
     EXPECT_EQ(imageTable.count, MAX_IMAGES);
+}
+
+// A larger limit whose tables cannot be had is said, and the design's limit stays: the
+// limit and the table agree, so no name is taken that the table then drops.
+TEST_F(ImageTableTest, ALargerLimitWithoutMemoryIsSaidAndTheLimitStays)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer owns the address space";
+#endif
+    EXPECT_EXIT(
+        {
+            long pages = 0;
+            std::ifstream("/proc/self/statm") >> pages;
+            rlim_t now = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+            rlimit room;
+            room.rlim_cur = room.rlim_max = now + (256 << 10);
+            setrlimit(RLIMIT_AS, &room);
+            settings.fileLimit = 100000;
+            ResetImageTable();
+            std::_Exit(imageTable.capacity == MAX_IMAGES && settings.fileLimit == MAX_IMAGES ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "No memory for 100000 pictures: the limit stays 150");
 }
 
 TEST_F(ImageTableTest, RemovingMovesTheEntriesAboveDown)
