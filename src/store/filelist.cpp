@@ -224,6 +224,15 @@ int ExpandPattern(const char *pattern, char **list, int count)
     return found ? count : 0;
 }
 
+// A copy of the name at the end of the file list; false without memory.
+static bool AppendName(const char *name)
+{
+    char *copy = strdup(name);
+    if (copy)
+        fileList.names[fileList.count++] = copy;
+    return copy != nullptr;
+}
+
 // The walk of -r over one folder: whether it found any file.
 struct WalkState {
     bool found = false;
@@ -235,10 +244,8 @@ static bool WalkFile(const char *path, void *context)
     state->found = true;
     if (!IsGifFile(path))
         return true;
-    char *copy = strdup(path);
-    if (!copy)
+    if (!AppendName(path))
         return false;                       // as a search stops when memory runs out
-    fileList.names[fileList.count++] = copy;
     return fileList.count < settings.fileLimit;
 }
 
@@ -264,8 +271,7 @@ static bool AddArgument(const char *argument)
 {
     bool found = true;
     if (!std::strchr(argument, '*') && IsGifFile(argument)) {
-        if (char *copy = strdup(argument))
-            fileList.names[fileList.count++] = copy;
+        AppendName(argument);
     } else if (settings.recursive && PlatformIsDirectory(argument)) {
         found = WalkArgument(argument);
     } else {
@@ -286,13 +292,16 @@ bool AddInputName(const char *name)
     bool gif = IsGifFile(name);
     int error = errno;
     if (gif) {
-        if (char *copy = strdup(name))
-            fileList.names[fileList.count++] = copy;
+        AppendName(name);
     } else if (lastError == ERR_OPEN) {
         std::fprintf(stderr, "%s: %s\n", name, PlatformFileErrorText(error));
         found = false;
     } else if (PlatformIsDirectory(name)) {
-        ExpandInto(name, fileList.names, &fileList.count, &found);
+        // A folder as a folder named on the command line: with -r, its subfolders too.
+        if (settings.recursive)
+            found = WalkArgument(name);
+        else
+            ExpandInto(name, fileList.names, &fileList.count, &found);
     }
     lastError = ERR_NONE;
     if (!found || fileList.count == 0)

@@ -57,6 +57,17 @@ TEST_F(NamesRun, InputNamesFollowTheArgumentsWithTheChecksOfNamesGiven)
     EXPECT_EQ(TraceCount(quiet, "message Marked"), 1) << "one picture only\n" << TraceText(quiet);
 }
 
+// A folder read from standard input is taken as one named on the command line: with
+// -r its subfolders too.
+TEST_F(NamesRun, AnInputFolderIsWalkedWithR)
+{
+    Gifs({"sub/a.gif", "sub/deep/b.gif"});
+    RunResult r = Run({"-ns", "-i", "-o", "-r"}, MarkAll(2), Input("sub\n"));
+    EXPECT_EQ(r.out, "sub/a.gif\nsub/deep/b.gif\n") << r.err << TraceText(r);
+    RunResult flat = Run({"-ns", "-i", "-o"}, MarkAll(1), Input("sub\n"));
+    EXPECT_EQ(flat.out, "sub/a.gif\n") << flat.err << TraceText(flat);
+}
+
 // With -z a name may hold a newline: it is opened whole and printed back NUL-separated.
 // Without -z the same input is split at the newline into two missing names.
 TEST_F(NamesRun, NulSeparatedNameWithANewlineIsOpenedAndPrintedWhole)
