@@ -25,7 +25,6 @@
 #include "ui/message.h"
 #include "ui/report.h"
 #include "view/loader.h"
-#include "view/view.h"
 
 void MarkCommand()
 {
@@ -164,10 +163,7 @@ static bool ReadCurrentAgain()
 {
     ImageTable &t = imageTable;
     int i = t.current;
-    if (t.states[i] == Loaded)
-        ReleaseImage(t.records[i]);
-    t.records[i] = nullptr;
-    t.states[i] = NotLoaded;
+    UnloadImage(i);
     lastError = ERR_NONE;
     cleardevice();
     if (ImageRecord *record = LoadGif(t.names[i], 0)) {
@@ -203,10 +199,7 @@ static bool TakeChanges(const std::vector<int> &entries, const std::vector<FileS
         if (i == t.current) {
             currentChanged = true;
         } else if (t.states[i] != NotLoaded) {
-            if (t.states[i] == Loaded)
-                ReleaseImage(t.records[i]);
-            t.records[i] = nullptr;
-            t.states[i] = NotLoaded;
+            UnloadImage(i);
         }
     }
     return currentChanged && ReadCurrentAgain();

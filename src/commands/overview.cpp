@@ -294,12 +294,12 @@ static int NextToMake()
     return -1;
 }
 
-// One thumbnail made and drawn; true while more wait.
-static bool MakeOne()
+// One thumbnail made and drawn, when one waits.
+static void MakeOne()
 {
     int index = NextToMake();
     if (index < 0)
-        return false;
+        return;
     MakeThumb(PathOf(index));
     if (Visible(index)) {
         if (AllVisibleMade())
@@ -309,7 +309,6 @@ static bool MakeOne()
         if (index == overview.frame)
             DrawStatus();
     }
-    return NextToMake() >= 0;
 }
 
 // --- Input ---

@@ -403,12 +403,18 @@ GifFileType *OpenGifCopy(const char *source, GifOutput &output, const char *targ
     return in;
 }
 
+// The whole factor a save enlarges the picture by: the view's zoom, none below 1, and
+// none in a fitted view, which saves the picture at its own size whatever it shows.
+static int SavedZoom()
+{
+    return Fitting() || int(zoomFactor) < 1 ? 1 : int(zoomFactor);
+}
+
 int SaveGif(const ImageRecord *record, const char *source, const char *output, int mode)
 {
     if (!record)
         return -1;
-    // A fitted view saves the picture at its own size, whatever the view shows.
-    int zoom = Fitting() || int(zoomFactor) < 1 ? 1 : int(zoomFactor);
+    int zoom = SavedZoom();
     int width = mode == MODE_DUMP ? viewWidth : record->width * zoom;
     // A dump takes every row the view draws, its last row included, within the screen.
     int height = mode == MODE_DUMP ? std::min(viewLastRow + 1, int(screenHeight) - viewTop)
@@ -512,7 +518,7 @@ void Save()
     else
         std::snprintf(name, sizeof name, "rama%d.gif", ++dumpCounter);
     if (name[0]) {
-        int zoom = Fitting() || int(zoomFactor) < 1 ? 1 : int(zoomFactor);
+        int zoom = SavedZoom();
         if (mode == MODE_DUMP) {
             ShowMessage("Dumping ...");
         } else {

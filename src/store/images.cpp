@@ -130,3 +130,12 @@ void ReleaseImage(ImageRecord *record)
     std::free(record->colourMap);
     std::free(record);
 }
+
+void UnloadImage(int index)
+{
+    ImageTable &t = imageTable;
+    if (t.states[index] == Loaded)
+        ReleaseImage(t.records[index]);
+    t.records[index] = nullptr;
+    t.states[index] = NotLoaded;
+}

@@ -59,3 +59,4 @@ ImageRecord *CurrentRecord();               // records[current] when Loaded, els
 void AddImage(char *name, ImageRecord *record);     // Loaded with a record, else NotLoaded
 void RemoveImage(int index);                // entries above move down; current follows
 void ReleaseImage(ImageRecord *record);     // frees its blocks, colour map and itself
+void UnloadImage(int index);                // its record released: NotLoaded, to be read again
