@@ -1,25 +1,20 @@
 #include "view/animation.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <new>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
-#include "platform/os/os.h"
 #include "view/gifinput.h"
 #include "view/quantise.h"
 
 static_assert(sizeof(AnimationFrame) == 32, "the frame list costs 32 bytes a frame");
 
 constexpr int INPUT_BYTES = 16 * 1024;
-constexpr int BAND_BYTES = 32 * 1024;       // at least one row of the widest drawn frame
-static_assert(BAND_BYTES >= MAX_IMAGE_SIDE);
+constexpr int BAND_BYTES = MAX_IMAGE_SIDE;  // one row of the widest drawn frame
 // The colour count decodes at most about this many pixels; past it, it decodes every
 // n-th frame and takes only the table entries of the others.
 constexpr int64_t HISTOGRAM_PIXELS = int64_t(1) << 25;
@@ -505,7 +500,7 @@ static void DrawKeptFrame(Animation &a, int k, const FrameCacheEntry &kept)
     for (int y = 0; y < kept.height; y++) {
         uint8_t *dst = a.canvas + size_t(r.y0 + y) * a.width + r.x0;
         const uint8_t *src = kept.rows + size_t(y) * kept.width;
-        if (kept.mapped)
+        if (kept.transparent < 0)          // kept through the lookup already
             std::memcpy(dst, src, size_t(kept.width));
         else
             PutRow(kept.lookup, dst, src, kept.width, kept.transparent);
@@ -574,7 +569,6 @@ static bool PaintFrame(Animation &a, int k, const FrameHeader &h)
         if (keep) {
             std::memcpy(keep->lookup, a.lookup, sizeof keep->lookup);
             keep->transparent = transparent;
-            keep->mapped = transparent < 0;
         }
     } else {
         whole = SkipPixels(a);

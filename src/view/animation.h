@@ -24,7 +24,7 @@
 //
 // Memory does not grow with the number of frames past a bound: the engine holds the
 // canvas, a copy of the canvas for frames that restore the previous picture (only when
-// the file has such frames), a band of decoded rows, a read buffer, 32 bytes a frame for
+// the file has such frames), a row of decoded pixels, a read buffer, 32 bytes a frame for
 // the frame list, and the frame cache, which keeps decoded frames up to the animcache
 // budget (framecache.h). Playing on composes the next frame from the cache where it is
 // kept, else decodes it from the file (and keeps it while the budget has room); a new
@@ -113,7 +113,7 @@ struct Animation {
     uint8_t *input = nullptr;
     int streamFrame = -1;                   // frame whose records the file is at, -1 unknown
     uint8_t *saved = nullptr;               // the area a restore-to-previous frame covers
-    uint8_t *band = nullptr;                // decoded rows
+    uint8_t *band = nullptr;                // a decoded row
     AnimationRect pending = {};             // area of the current frame's disposal
     uint8_t pendingDisposal = 0;
     uint8_t blackIndex = 0;                 // the palette's darkest colour

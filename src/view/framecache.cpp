@@ -95,7 +95,6 @@ FrameCacheEntry *FrameCacheStart(FrameCache &c, int frame, int width, int height
         return nullptr;
     c.bytes += bytes;
     entry->transparent = -1;
-    entry->mapped = false;
     entry->width = width;
     entry->height = height;
     entry->rows = reinterpret_cast<uint8_t *>(entry + 1);

@@ -17,7 +17,6 @@
 struct FrameCacheEntry {
     uint8_t lookup[256];                    // file index -> palette index
     int32_t transparent;                    // the transparent file index, or -1
-    bool mapped;                            // the rows hold palette indices (no lookup)
     int32_t width, height;                  // the rows: the rectangle clipped to the canvas
     uint8_t *rows;                          // width x height, right after the record
 };
