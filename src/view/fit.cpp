@@ -26,11 +26,6 @@ void SetFitting(bool on)
     fitChoice = on ? 1 : 0;
 }
 
-void ResetFit()
-{
-    fitChoice = -1;
-}
-
 FitSize FitSizeFor(int width, int height, int areaWidth, int areaHeight)
 {
     width = std::max(width, 1);
@@ -74,9 +69,22 @@ struct Reduction {
     int candidateCount;
     // Nearest register of each 8 x 8 x 8 cube of colours, found when first asked for.
     uint16_t cube[32 * 32 * 32];
+    // What the tables above were made for: they hold while these do (an animation's
+    // frames, a redraw), so only a change of colours makes them again.
+    bool made;
+    uint8_t madeColours[256][3];
+    uint8_t madeMap[256];
+    bool madeWithMap;
+    int madeBase, madeCount;
 };
 
 static Reduction reduction;
+
+void ResetFit()
+{
+    fitChoice = -1;
+    reduction.made = false;
+}
 static uint8_t blockPixels[BLOCK_CAPACITY];
 
 static constexpr uint16_t UNKNOWN = 0xFFFF;
@@ -222,6 +230,39 @@ static void AddRows(Reduction &r, const uint8_t *rows, int count, int firstRow)
     }
 }
 
+static bool SameColours(const Reduction &r)
+{
+    const ImageRecord *record = r.record;
+    return r.made && std::memcmp(r.madeColours, record->colourMap->rgb, sizeof r.madeColours) == 0 &&
+           r.madeWithMap == (r.map != nullptr) &&
+           (r.map ? std::memcmp(r.madeMap, r.map, sizeof r.madeMap) == 0
+                  : r.madeBase == record->paletteBase && r.madeCount == record->colours);
+}
+
+// The registers' levels and packed colours, the candidates and an empty cube, for the
+// record's colours and the map; kept while they stay the same.
+static void MakeColourTables(Reduction &r)
+{
+    if (SameColours(r))
+        return;
+    const ImageRecord *record = r.record;
+    std::memset(r.cube, 0xFF, sizeof r.cube);
+    for (int i = 0; i < 256; i++) {
+        const uint8_t *c = record->colourMap->rgb[i];
+        r.level[i] = uint16_t(c[0] + c[1] + c[2]);
+        r.key[i] = uint32_t(r.level[i]) << 8 | uint32_t(i);
+        r.packed[i] = uint64_t(c[0]) | uint64_t(c[1]) << 21 | uint64_t(c[2]) << 42;
+    }
+    FindCandidates(r);
+    r.made = true;
+    std::memcpy(r.madeColours, record->colourMap->rgb, sizeof r.madeColours);
+    r.madeWithMap = r.map != nullptr;
+    if (r.map)
+        std::memcpy(r.madeMap, r.map, sizeof r.madeMap);
+    r.madeBase = record->paletteBase;
+    r.madeCount = record->colours;
+}
+
 bool ReducePicture(const ImageRecord *record, const uint8_t *pixels, const uint8_t *map,
                    uint8_t *out, int width, int height)
 {
@@ -240,15 +281,8 @@ bool ReducePicture(const ImageRecord *record, const uint8_t *pixels, const uint8
     for (int i = 0; i <= width; i++)
         r.columnStart[i] = uint16_t((long(i) * w + width - 1) / width);
     ClearCells(r);
-    std::memset(r.cube, 0xFF, sizeof r.cube);
     r.cellSide = std::max((w + width - 1) / width, (h + height - 1) / height);
-    for (int i = 0; i < 256; i++) {
-        const uint8_t *c = record->colourMap->rgb[i];
-        r.level[i] = uint16_t(c[0] + c[1] + c[2]);
-        r.key[i] = uint32_t(r.level[i]) << 8 | uint32_t(i);
-        r.packed[i] = uint64_t(c[0]) | uint64_t(c[1]) << 21 | uint64_t(c[2]) << 42;
-    }
-    FindCandidates(r);
+    MakeColourTables(r);
     int perBlock = RowsPerBlock(w, h);
     for (int k = 0; k < record->blockCount; k++) {
         int rows = std::max(0, std::min(perBlock, h - k * perBlock));
