@@ -300,13 +300,6 @@ bool ReducePicture(const ImageRecord *record, const uint8_t *pixels, const uint8
 
 // --- The commands ---
 
-static void Redraw()
-{
-    clearView = 1;
-    if (DrawView(CurrentRecord(), 0, 0) == -1)
-        ShowMessage(ErrorText());
-}
-
 void FitCommand()
 {
     SetFitting(!Fitting());
@@ -314,7 +307,7 @@ void FitCommand()
         ShowMessage("Fit to view");
     else
         ShowZoom();
-    Redraw();
+    RedrawView(0, 0);
 }
 
 bool LeaveFitting()
@@ -323,6 +316,6 @@ bool LeaveFitting()
         return false;
     SetFitting(false);
     ShowZoom();
-    Redraw();
+    RedrawView(0, 0);
     return true;
 }

@@ -206,11 +206,18 @@ int DrawViewFrame(int w, int h, const char *name, const ImageRecord *record)
     return 0;
 }
 
-static void ClearViewArea()
+static void ClearRect(int left, int top, int right, int bottom)
 {
-    setviewport(0, 0, viewWidth + 10, screenHeight - 1, 1);
+    if (left > right || top > bottom)
+        return;
+    setviewport(left, top, right, bottom, 1);
     clearviewport();
     setviewport(0, 0, screenWidth - 1, screenHeight - 1, 0);
+}
+
+static void ClearViewArea()
+{
+    ClearRect(0, 0, viewWidth + 10, screenHeight - 1);
 }
 
 static int16_t Clamp16(long value)
@@ -377,15 +384,6 @@ static FitSize FittedSize(const ImageRecord *record)
     return FitSizeFor(record->width, record->height, LargestViewWidth(), screenHeight - top - 2);
 }
 
-static void ClearRect(int left, int top, int right, int bottom)
-{
-    if (left > right || top > bottom)
-        return;
-    setviewport(left, top, right, bottom, 1);
-    clearviewport();
-    setviewport(0, 0, screenWidth - 1, screenHeight - 1, 0);
-}
-
 // An enlargement is the zoomed drawing at its factor from the top-left corner; the zoom
 // and scroll position of the steps stay for the return from fitting.
 static bool DrawFittedPicture(const ImageRecord *record, const FitSize &s)
@@ -511,10 +509,15 @@ int ZoomKey(int key)
         ResetScroll();
     }
     ShowZoom();
-    clearView = 1;
-    if (DrawView(CurrentRecord(), pendingDx, pendingDy) == -1)
-        ShowMessage(ErrorText());
+    RedrawView(pendingDx, pendingDy);
     return 0;
+}
+
+void RedrawView(int dx, int dy)
+{
+    clearView = 1;
+    if (DrawView(CurrentRecord(), dx, dy) == -1)
+        ShowMessage(ErrorText());
 }
 
 bool DrawViewOrReport(ImageRecord *record, int dx, int dy)

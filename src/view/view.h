@@ -25,6 +25,8 @@ extern unsigned long viewDrawCount;         // DrawView calls so far: the view d
 void DrawViewFromRows(const ImageRecord *record, const uint8_t *pixels, const uint8_t *map);
 int ZoomKey(int key);
 void ShowZoom();                            // "Zoom at N" on the message line
+// The current picture drawn again on a cleared view; a failure on the message line.
+void RedrawView(int dx, int dy);
 void ResetScroll();
 void DrawPixelRow(int x, int y, const uint8_t *pixels, int width);  // one row high
 void ResetView();
