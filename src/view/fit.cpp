@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/errors.h"
 #include "base/settings.h"
 #include "store/images.h"
 #include "store/rowstore.h"
