@@ -324,12 +324,7 @@ void Resize()
         return CloseDialogAndRedraw(record);
     }
     char option = std::tolower(static_cast<unsigned char>(letter[0])) == 'p' ? 'p' : 's';
-    if (longNames ? !IsValidLongName(name) : !IsValidDosName(name)) {
-        if (longNames)
-            std::snprintf(text, sizeof text, "File name is not valid (a part at most %d long)",
-                          NAME_MAX);
-        else
-            std::snprintf(text, sizeof text, "File name %s is not valid DOS name", name);
+    if (!TypedNameValid(name, text, sizeof text)) {
         ShowInBox(box, text);
         return CloseDialogAndRedraw(record);
     }

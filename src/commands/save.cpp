@@ -488,13 +488,8 @@ static void AskName(const ImageRecord *record, char *entry, char *name, size_t s
                    longNames ? PROMPT_LONG : PROMPT_EDIT,
                    longNames ? LONG_NAME_BUFFER : PROMPT_BUFFER) > 0) {
         FirstWord(entry, name, size);
-        if (longNames ? !IsValidLongName(name) : !IsValidDosName(name)) {
-            char text[LONG_NAME_BUFFER + 160];     // a whole long name fits
-            if (longNames)
-                std::snprintf(text, sizeof text, "File name is not valid (a part at most %d long)",
-                              NAME_MAX);
-            else
-                std::snprintf(text, sizeof text, "File name %s is not valid DOS name", name);
+        char text[LONG_NAME_BUFFER + 160];         // a whole long name fits
+        if (!TypedNameValid(name, text, sizeof text)) {
             PromptInBox(text, entry);
             name[0] = 0;
             PlatformDelay(500);

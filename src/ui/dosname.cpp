@@ -2,7 +2,10 @@
 #include "ui/dosname.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
+
+#include "base/settings.h"
 
 bool IsValidDosName(const char *name)
 {
@@ -44,4 +47,15 @@ char *ToLowerInPlace(char *text)
         if (*p >= 'A' && *p <= 'Z')
             *p = char(*p - 'A' + 'a');
     return text;
+}
+
+bool TypedNameValid(const char *name, char *text, size_t size)
+{
+    if (settings.longNames ? IsValidLongName(name) : IsValidDosName(name))
+        return true;
+    if (settings.longNames)
+        std::snprintf(text, size, "File name is not valid (a part at most %d long)", NAME_MAX);
+    else
+        std::snprintf(text, size, "File name %s is not valid DOS name", name);
+    return false;
 }
