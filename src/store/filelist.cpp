@@ -352,15 +352,7 @@ int BuildFileList(int argc, char **argv, int fileArguments)
 
 int CompareNames(const char *a, const char *b)
 {
-    for (;; a++, b++) {
-        unsigned char x = uint8_t(*a), y = uint8_t(*b);
-        if (x >= 'a' && x <= 'z')
-            x = uint8_t(x - 32);
-        if (y >= 'a' && y <= 'z')
-            y = uint8_t(y - 32);
-        if (x != y || x == 0)
-            return int(x) - int(y);
-    }
+    return PlatformCompareNames(a, b);
 }
 
 void SortFileList()

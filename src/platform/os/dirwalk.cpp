@@ -12,21 +12,24 @@
 
 #include "platform/os/os.h"
 
-static char FoldAscii(char c)
+int PlatformCompareNames(const char *a, const char *b)
 {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    for (;; a++, b++) {
+        unsigned char x = uint8_t(*a), y = uint8_t(*b);
+        if (x >= 'a' && x <= 'z')
+            x = uint8_t(x - 32);
+        if (y >= 'a' && y <= 'z')
+            y = uint8_t(y - 32);
+        if (x != y || x == 0)
+            return int(x) - int(y);
+    }
 }
 
-// Names as the file list sorts them (ASCII letters folded), bytes deciding a tie.
+// Names as the file list sorts them, bytes deciding a tie.
 static bool NameBefore(const std::string &a, const std::string &b)
 {
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; i++) {
-        unsigned char x = uint8_t(FoldAscii(a[i])), y = uint8_t(FoldAscii(b[i]));
-        if (x != y)
-            return x < y;
-    }
-    return a.size() != b.size() ? a.size() < b.size() : a < b;
+    int order = PlatformCompareNames(a.c_str(), b.c_str());
+    return order != 0 ? order < 0 : a < b;
 }
 
 static std::string Join(const std::string &dir, const char *name)

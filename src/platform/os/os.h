@@ -105,6 +105,9 @@ struct WalkVisitor {
     void *context;
 };
 bool PlatformWalkFolder(const char *root, const WalkVisitor &visitor);
+// The order of file names: bytes compared with ASCII letters folded to capitals, as
+// the file list sorts them and the walk goes through a folder. <0, 0 or >0.
+int PlatformCompareNames(const char *a, const char *b);
 // A file of the program's own found whatever the case of its name; the given path
 // when nothing matches.
 std::string PlatformFindNoCase(const std::string &path);
